@@ -1,0 +1,21 @@
+// app: the program run, the parameter file and the flight report.
+//
+// runProgram does the whole job once: read "rkt.par", write "rkt.out", then
+// the three charts with a key pause after each; it returns the exit status
+// (1 for Esc at a pause, else 0, also after the one message for a missing or
+// malformed parameter file).
+#pragma once
+
+int runProgram();
+
+// Reads the rocket description into the simulation record: 1 on success, 0
+// on any failure (printing nothing).
+int readParameterFile(const char* fileName);
+
+// 0 for a comment line; otherwise trims trailing CR, LF and spaces in place
+// and returns the remaining length (0: an empty line).
+int significantLength(char* line);
+
+// Simulates the flight with a 0.001 s step and writes "rkt.out".
+void writeFlightReport();
+void reportObserver();

@@ -1,0 +1,16 @@
+// platform: what rkt needs of the machine it runs on.
+//
+//  display.h   the 640 x 480 16-colour picture: a framebuffer of 4-bit pixels
+//              that stands for video memory, shown by one of several backends
+//              (terminal graphics, a window, or nothing at all).
+//  keyboard.h  a blocking read of one key code, from a terminal, a window or
+//              piped standard input.
+//  terminal.h  the terminal's settings: raw mode for a read, and the restore
+//              that runs on every way out of the program.
+//
+// Nothing here knows of rockets or charts.
+#pragma once
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"

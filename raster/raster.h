@@ -1,0 +1,76 @@
+// raster: palette images, the screen surface, drawing and GIF output.
+//
+// A RasterImage is a grid of colour indices with a palette of up to 256
+// colours, held in memory (one byte per pixel) or on the screen (the display
+// layer's framebuffer, 4 bits per pixel). All drawing and the GIF writer reach
+// pixels only through setPixel and getPixel, which skip or read 0 outside the
+// image, so drawing off the edge is never an error.
+//
+// Failures: createImage yields null (and prints "out of memory, line %d\n"
+// when a row cannot be had); allocateColour yields -1 when the palette is
+// full. The caller owns every image and releases it with destroyImage;
+// destroying the screen image gives the display its former mode back.
+//
+// writeGif writes a GIF87a file to an open byte stream; when the stream is in
+// error after the image data the program ends with status 1.
+//
+// pixelCoordinate is the one conversion of a real to a pixel coordinate.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct RasterImage {
+    unsigned char** pixelRows;  // memory images only
+    int16_t width;
+    int16_t height;
+    int16_t colourCount;
+    int16_t red[256];
+    int16_t green[256];
+    int16_t blue[256];
+    int16_t open[256];
+    int16_t transparent;
+    int16_t interlace;
+    int16_t onScreen;
+};
+
+// Palette image.
+RasterImage* createImage(int16_t width, int16_t height);
+void destroyImage(RasterImage* image);
+int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t blue);
+void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour);
+int16_t getPixel(const RasterImage* image, int16_t x, int16_t y);
+int pixelInBounds(const RasterImage* image, int16_t x, int16_t y);
+
+// Screen surface: 640 x 480, 16 colours, over the display layer.
+RasterImage* createScreenImage();
+void clearScreen(int16_t colour);
+int16_t getVideoMode();
+void setVideoMode(int16_t mode);
+extern int16_t savedVideoMode;
+
+// Lines, rectangles and text.
+struct BitmapFont {
+    int16_t count;
+    int16_t firstCode;
+    int16_t width;
+    int16_t height;
+    const unsigned char* bits;
+};
+extern const BitmapFont font8x16;
+
+void drawImageLine(RasterImage* image, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+void fillImageRect(RasterImage* image, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+void drawImageChar(RasterImage* image, const BitmapFont* font, int16_t x, int16_t y, int code, int16_t colour);
+void drawImageString(RasterImage* image, const BitmapFont* font, int16_t x, int16_t y, const char* text,
+                     int16_t colour);
+
+// GIF writer.
+int gifBitsPerPixel(int colourCount);
+void writeGif(const RasterImage* image, FILE* stream);
+
+// A real as a 16-bit pixel coordinate: truncated toward zero; values beyond
+// the 16-bit range saturate at -32768 or 32767, and NaN gives -32768, so that
+// no double can lead to undefined behaviour and out-of-range values land off
+// every image.
+int16_t pixelCoordinate(double value);

@@ -1,0 +1,72 @@
+// sim: the flight simulation of rkt.
+//
+// One process-wide record describes the rocket (`rocket`, filled by the
+// parameter reader), the current integration step (`state`) and the results
+// of the last complete flight (`summary`). Every field is 0 at start and is
+// read and written directly; there are no accessors.
+//
+// `simulateFlight(dt, observer)` flies one vertical flight from ignition until
+// the rocket is back below the pad (or t > 1800 s, or a motor that never lifts
+// the rocket has burnt out), calling `observer` once per step after the step's
+// forces and acceleration are known and before t, v and h advance.
+//
+// The five environment operations read the record and write one field each;
+// only the integrator calls them. Nothing here allocates, prints or fails.
+#pragma once
+
+#include <cstdint>
+
+struct DragTable {
+    int16_t rows;
+    double* machValues;
+    double* cdValues;
+};
+
+struct ThrustCurve {
+    int16_t rows;
+    double* timeValues;
+    double* thrustValues;
+};
+
+struct RocketParameters {
+    double referenceArea;   // m^2
+    double launchMass;      // kg, rocket with motor before ignition
+    double propellantMass;  // kg
+    double siteAltitude;    // m above sea level
+    DragTable dragTable;
+    ThrustCurve thrustCurve;
+    double maxThrust;       // N, largest thrust of the curve, at least 0
+    double burnTime;        // s, time of the last thrust row
+};
+
+struct FlightState {
+    double t, h, v, a;
+    double Fe, Fg, Fa, F;
+    double m, propellantLeft, rho, mach, cd;
+};
+
+struct FlightSummary {
+    double amax, tAmax;
+    double Pmax, tPmax;
+    double vmax, tVmax;
+    double hmax, tHmax;
+    double flightTime;
+    double impactVelocity;
+    double Ic, Isp, E;
+    double gravityImpulseLoss, gravityEnergyLoss;
+    double aeroImpulseLoss, aeroEnergyLoss;
+};
+
+extern RocketParameters rocket;
+extern FlightState state;
+extern FlightSummary summary;
+
+using StepObserver = void (*)();
+
+void updateMach();
+void updateDragCoefficient();
+void updateThrust();
+double updatePropellantLeft();
+void updateAirDensity();
+
+void simulateFlight(double dt, StepObserver observer);
