@@ -2,8 +2,6 @@
 #include "raster/raster.h"
 
 int16_t savedVideoMode = 0;
-static const unsigned char noGlyphs[4096] = {};
-const BitmapFont font8x16 = {256, 0, 8, 16, noGlyphs};
 
 RasterImage* createImage(int16_t, int16_t) { return nullptr; }
 void destroyImage(RasterImage*) {}
