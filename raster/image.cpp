@@ -1,0 +1,90 @@
+// Palette images in memory, and the pixel access shared with the screen image.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/display.h"
+#include "raster/raster.h"
+
+RasterImage* createImage(int16_t width, int16_t height) {
+    if (width < 0 || height < 0) return nullptr;
+    auto* image = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
+    if (image == nullptr) return nullptr;
+    // At least one entry and one byte, so that an empty image is not taken
+    // for a failed allocation.
+    auto** rows = static_cast<unsigned char**>(std::calloc(height > 0 ? height : 1, sizeof(unsigned char*)));
+    if (rows == nullptr) {
+        std::free(image);
+        return nullptr;
+    }
+    for (int y = 0; y < height; y++) {
+        rows[y] = static_cast<unsigned char*>(std::calloc(width > 0 ? width : 1, 1));
+        if (rows[y] == nullptr) {
+            std::fprintf(stderr, "out of memory, line %d\n", y);
+            for (int taken = 0; taken < y; taken++) std::free(rows[taken]);
+            std::free(rows);
+            std::free(image);
+            return nullptr;
+        }
+    }
+    image->pixelRows = rows;
+    image->width = width;
+    image->height = height;
+    image->colourCount = 0;
+    image->transparent = -1;
+    image->interlace = 0;
+    image->onScreen = 0;
+    return image;
+}
+
+void destroyImage(RasterImage* image) {
+    if (image == nullptr) return;
+    const bool screen = image->onScreen == 1;
+    if (!screen) {
+        for (int y = 0; y < image->height; y++) std::free(image->pixelRows[y]);
+        std::free(image->pixelRows);
+    }
+    std::free(image);
+    if (screen) setVideoMode(savedVideoMode);
+}
+
+int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t blue) {
+    int16_t slot = -1;
+    for (int16_t i = 0; i < image->colourCount; i++) {
+        if (image->open[i] != 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) {
+        if (image->colourCount >= 256) return -1;
+        slot = image->colourCount;
+        image->colourCount = static_cast<int16_t>(image->colourCount + 1);
+    }
+    image->red[slot] = red;
+    image->green[slot] = green;
+    image->blue[slot] = blue;
+    image->open[slot] = 0;
+    return slot;
+}
+
+int pixelInBounds(const RasterImage* image, int16_t x, int16_t y) {
+    return y >= 0 && y < image->height && x >= 0 && x < image->width ? 1 : 0;
+}
+
+void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
+    if (pixelInBounds(image, x, y) == 0) return;
+    if (image->onScreen == 1) {
+        if (x < displayWidth && y < displayHeight) displayWritePixel(x, y, colour);
+        return;
+    }
+    image->pixelRows[y][x] = static_cast<unsigned char>(colour & 0xFF);
+}
+
+int16_t getPixel(const RasterImage* image, int16_t x, int16_t y) {
+    if (pixelInBounds(image, x, y) == 0) return 0;
+    if (image->onScreen == 1) {
+        if (x < displayWidth && y < displayHeight) return static_cast<int16_t>(displayReadPixel(x, y));
+        return 0;
+    }
+    return image->pixelRows[y][x];
+}
