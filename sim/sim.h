@@ -12,6 +12,26 @@
 //
 // The five environment operations read the record and write one field each;
 // only the integrator calls them. Nothing here allocates, prints or fails.
+//
+// Data outside the model:
+//   - a step whose mass is not positive (or NaN) ends the flight before that
+//     step's sums, observer call and advance; the end-of-flight fields
+//     (flightTime, impactVelocity, Isp) are written as for any other end;
+//   - propellantMass·9.81 equal to 0 gives Isp = 0;
+//   - intervals of zero width (equal neighbouring Mach or time values) are
+//     skipped when interpolating;
+//   - a Mach number below the first row of a table of two rows or more gives
+//     that row's coefficient;
+//   - a step that does not advance t (dt not positive) ends the flight;
+//   - a table with fewer than 1 row leaves cd and Fe as they are.
+// Everything else (inf, NaN, negative values) flows through the formulas;
+// every flight ends by t > 1800 s at the latest.
+//
+// Interpolation finds its interval from the previous step's one. Whether a
+// table rises strictly is checked at the start of every flight and when a
+// table with other arrays or another row count is met; a table whose values
+// are changed in place between direct calls of the environment operations
+// is checked again at the next flight.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,74 @@
+// The flight report "rkt.out".
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/report_file.h"
+#include "sim/sim.h"
+
+namespace {
+
+// The open report while its flight runs (the observer takes no arguments).
+FILE* reportFile;
+
+// Whole milliseconds of the exact product t × 1000, truncated toward zero.
+// The rounded product p can lie on an integer that the exact product misses
+// by a hair; the exact error fma(t, 1000, -p) tells which side it is on.
+// False for a t whose count does not fit (not finite, or beyond 2^53 ms).
+bool wholeMilliseconds(double t, int64_t* ms) {
+    double p = t * 1000.0;
+    if (!(std::fabs(p) < 9007199254740992.0)) return false;
+    double whole = std::trunc(p);
+    if (whole == p) {
+        double error = std::fma(t, 1000.0, -p);
+        if (p > 0 && error < 0) whole = p - 1;
+        if (p < 0 && error > 0) whole = p + 1;
+    }
+    *ms = static_cast<int64_t>(whole);
+    return true;
+}
+
+}  // namespace
+
+void reportObserver() {
+    int64_t ms;
+    if (!reportFile || !wholeMilliseconds(state.t, &ms)) return;
+    bool due = (state.Fe > 0 && ms % 100 == 0) || ms % 1000 == 0;
+    if (!due) return;
+    std::fprintf(reportFile, "%6.1lf%9.2lf%9.2lf%9.2lf%9.2lf%8.2lf%9.2lf%9.2lf\n", state.t, state.Fg, state.Fe,
+                 state.Fa, state.F, state.a, state.v, state.h);
+}
+
+void writeFlightReport() {
+    reportFile = openReportFile();
+    if (reportFile) {
+        std::fprintf(reportFile, "%6s%9s%9s%9s%9s%8s%9s%9s\n", "t[s]", "Fg[N]", "Fe[N]", "Fa[N]", "F[N]", "a[m/s2]",
+                     "v[m/s]", "h[m]");
+    }
+    // The flight runs even without a file: the charts need its summary.
+    simulateFlight(0.001, reportObserver);
+    FILE* file = reportFile;
+    reportFile = nullptr;
+    if (!file) return;
+
+    const FlightSummary& s = summary;
+    double ascentSpeed = s.tHmax > 0 ? s.hmax / s.tHmax : 0;
+    double descentTime = s.flightTime - s.tHmax;
+    double descentSpeed = descentTime > 0 ? s.hmax / descentTime : 0;
+    std::fprintf(file, "\nMaxima nekterych velicin a dopadova rychlost :\n");
+    std::fprintf(file, " amax =%12.3lf m/s2  t =%10.3lf s\n", s.amax, s.tAmax);
+    std::fprintf(file, " Pmax =%12.3lf W     t =%10.3lf s\n", s.Pmax, s.tPmax);
+    std::fprintf(file, " vmax =%12.3lf m/s   t =%10.3lf s\n", s.vmax, s.tVmax);
+    std::fprintf(file, " hmax =%12.3lf m     t =%10.3lf s\n", s.hmax, s.tHmax);
+    std::fprintf(file, " vdop =%12.3lf m/s   t =%10.3lf s\n\n", -s.impactVelocity, s.flightTime);
+    std::fprintf(file, "Prumerna rychlost :\n");
+    std::fprintf(file, " vzestupna :%8.3lf m/s   sestupna :%8.3lf m/s\n\n", ascentSpeed, descentSpeed);
+    std::fprintf(file, "Motor :\n");
+    std::fprintf(file, " Ic =%8.1lf Ns  Isp =%6.1lf s   E =%10.0lf Nm\n\n", s.Ic, s.Isp, s.E);
+    std::fprintf(file, "Ztraty behem vzestupneho letu :\n");
+    std::fprintf(file, " gravitacni :     I =%8.1lf Ns  E =%10.0lf Nm\n", -s.gravityImpulseLoss,
+                 -s.gravityEnergyLoss);
+    std::fprintf(file, " aerodynamicke :  I =%8.1lf Ns  E =%10.0lf Nm\n", -s.aeroImpulseLoss, -s.aeroEnergyLoss);
+    closeReportFile(file);
+}
