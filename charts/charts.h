@@ -11,9 +11,18 @@
 // previous simulation left, so the report's flight must come first. The
 // apogee chart sweeps `launchMass` and puts it back exactly.
 //
-// The canvas helpers below are the only way the charts draw.
+// The canvas helpers below are the only way the charts draw. Every real that
+// becomes a pixel coordinate goes through pixelCoordinate (raster.h).
+//
+// Odd data never stops a chart: a scale that is not finite and positive
+// (no thrust, a flight that never leaves the pad, no apogee, no propellant)
+// leaves out the labels and points that depend on it, and every labelling
+// loop stops after 512 labels or as soon as its value no longer grows. The
+// chart is drawn and saved all the same. While no screen image exists the
+// helpers draw nothing and saveChart writes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "raster/raster.h"
@@ -33,17 +42,62 @@ enum ChartColour : int16_t {
     colourWhite = 15,
 };
 
+struct ChartRgb {
+    int16_t red, green, blue;
+};
+// The colours the GIF files carry, index 0..15.
+extern const ChartRgb chartPalette[16];
+
 void drawForceChart();
 void drawKinematicsChart();
 void drawApogeeChart();
 
+// Step observers of the charts' flights.
+void forceChartObserver();
+void kinematicsChartObserver();
+void idleObserver();
+
+// Pixels per unit of the value axes, set by the charts before their flights.
+extern double scaleF;  // N, force chart
+extern double scaleA;  // m/s^2, kinematics chart
+extern double scaleV;  // m/s, kinematics chart
+extern double scaleH;  // m, kinematics chart, then the apogee chart
+
 // Canvas helpers.
 void allocateChartPalette(RasterImage* image);
-void beginChart();
+void beginChart();  // creates screenImage once, then clears it to colour 0
 void plotPoint(int16_t x, int16_t y, int16_t colour);
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 void fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
-void drawText(int16_t x, int16_t y, const char* text, int16_t colour);
+void drawText(int16_t x, int16_t y, const char* text, int16_t colour);  // cell top at y - 4
 void drawHaloText(int16_t x, int16_t y, const char* text, int16_t haloColour, int16_t textColour);
-void saveChart(const char* fileName);
-double timeTickStep();
+void saveChart(const char* fileName);  // "wb"; a file that cannot be opened is skipped
+double timeTickStep();                 // label spacing in s, from flightTime
+
+// True for a finite scale above 0: only then is anything placed by it.
+bool usableScale(double scale);
+
+// Time axis of a time chart: x = left at t = 0, x = 620 at t = flightTime.
+int16_t timeToX(double t, int16_t left, int16_t span);
+// Row of a value on an axis whose zero is the time axis, row 240.
+int16_t valueToY(double value, double scale);
+void drawTimeAxis(int16_t left, int16_t span);   // line and ticks
+void labelTimeAxis(int16_t left, int16_t span);  // labels and unit
+
+// A step table: the first row whose bound the axis maximum is strictly below
+// gives the step; the last row's step applies when it is below none.
+struct StepRow {
+    double below;
+    double step;
+};
+struct StepTable {
+    const StepRow* rows;
+    std::size_t count;
+};
+double stepFor(const StepTable& table, double maximum);
+
+// Ticks from axisX - 4 to axisX + 4 and "%5.0lf" labels at labelX for
+// L = 0, step, 2 step ... while L <= maximum, each showing L / divisor;
+// mirrored axes repeat every nonzero label below the time axis as -L.
+void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximum, double scale,
+                    const StepTable& table, bool mirrored, double divisor);

@@ -1,0 +1,133 @@
+// The apogee-versus-mass chart: a sweep of launch masses from 1.1 to 10
+// times the propellant mass, one flight each with a 0.01 s step.
+#include <cstdio>
+#include <iterator>
+#include <limits>
+
+#include "charts/charts.h"
+#include "charts/internal.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+constexpr StepRow massSteps[] = {
+    {0.1, 0.01}, {0.5, 0.05}, {1, 0.1},   {2, 0.2},     {5, 0.5},     {10, 1},
+    {20, 2},     {50, 5},     {100, 10},  {200, 20},    {500, 50},    {infinity, 100},
+};
+constexpr StepRow apogeeSteps[] = {
+    {1000, 100},        {2000, 200},     {5000, 500},         {10000, 1000},
+    {20000, 2000},      {50000, 5000},   {100000, 10000},     {200000, 20000},
+    {500000, 50000},    {1000000, 100000}, {infinity, 500000},
+};
+
+int16_t massToX(double m, double maxMass) { return pixelCoordinate(580 * m / maxMass + 40); }
+
+int16_t apogeeToY(double h) { return pixelCoordinate(460 - h * scaleH); }
+
+// The highest apogee of the first pass, which ends as soon as the apogee
+// stops rising.
+double firstPass(double maxMass) {
+    rocket.launchMass = 1.1 * rocket.propellantMass;
+    double massStep = (maxMass - rocket.launchMass) / 20;
+    double bestApogee = 0;
+    for (int masses = 0; rocket.launchMass <= maxMass && masses < firstPassMasses; ++masses) {
+        simulateFlight(0.01, idleObserver);
+        if (summary.hmax <= bestApogee) break;
+        bestApogee = summary.hmax;
+        rocket.launchMass = rocket.launchMass + massStep;
+    }
+    return bestApogee;
+}
+
+void labelMassAxis(double maxMass) {
+    const char* format = maxMass < 10 ? "%.2lf" : maxMass < 100 ? "%.1lf" : "%.0lf";
+    double step = stepFor({massSteps, std::size(massSteps)}, maxMass);
+    char text[labelBufferSize];
+    int labels = 0;
+    for (double L = 0; L <= maxMass;) {
+        std::snprintf(text, sizeof text, format, L);
+        int16_t x = massToX(L, maxMass);
+        if (x > 580) break;
+        drawLine(x, 20, x, 455, colourGrey);
+        drawLine(x, 456, x, 464, colourWhite);
+        drawText(shiftedCoordinate(x, -10), 468, text, colourWhite);
+        if (!labelLoopGoesOn(L, step, labels)) break;
+    }
+}
+
+void labelApogeeAxis(double bestApogee) {
+    bool kilometres = bestApogee >= 10000;
+    double step = stepFor({apogeeSteps, std::size(apogeeSteps)}, bestApogee);
+    char text[labelBufferSize];
+    int labels = 0;
+    for (double H = 0; H <= bestApogee;) {
+        std::snprintf(text, sizeof text, "%4.0lf", kilometres ? H / 1000 : H);
+        int16_t y = apogeeToY(H);
+        if (H > 0) drawLine(45, y, 620, y, colourGrey);
+        drawLine(36, y, 44, y, colourWhite);
+        drawText(4, shiftedCoordinate(y, -4), text, colourWhite);
+        if (!labelLoopGoesOn(H, step, labels)) break;
+    }
+}
+
+// One marker per mass until a rocket does not rise or its flight ends while
+// the motor still burns.
+void secondPass(double maxMass, bool markersFit) {
+    rocket.launchMass = 1.1 * rocket.propellantMass;
+    double massStep = (maxMass - rocket.launchMass) / 100;
+    for (int masses = 0; rocket.launchMass <= maxMass && masses < secondPassMasses; ++masses) {
+        simulateFlight(0.01, idleObserver);
+        if (summary.hmax <= 0) break;
+        if (summary.flightTime < rocket.burnTime) break;
+        int16_t x = massToX(rocket.launchMass, maxMass);
+        int16_t y = apogeeToY(summary.hmax);
+        // A marker wholly off the screen is left out; its corners might not
+        // fit the coordinate range.
+        if (markersFit && x >= -3 && x <= 642 && y >= -3 && y <= 482) {
+            fillRect(static_cast<int16_t>(x - 3), static_cast<int16_t>(y - 3), static_cast<int16_t>(x + 3),
+                     static_cast<int16_t>(y + 3), colourBlack);
+            fillRect(static_cast<int16_t>(x - 1), static_cast<int16_t>(y - 1), static_cast<int16_t>(x + 1),
+                     static_cast<int16_t>(y + 1), colourGreen);
+        }
+        rocket.launchMass = rocket.launchMass + massStep;
+    }
+}
+
+}  // namespace
+
+void idleObserver() {}
+
+void drawApogeeChart() {
+    double savedLaunchMass = rocket.launchMass;
+    double maxMass = 10 * rocket.propellantMass;
+    beginChart();
+
+    double bestApogee = firstPass(maxMass);
+    scaleH = 440 / bestApogee;
+    bool massAxisUsable = usableScale(580 / maxMass);
+    bool apogeeAxisUsable = usableScale(scaleH);
+
+    drawLine(40, 460, 620, 460, colourWhite);
+    if (massAxisUsable) labelMassAxis(maxMass);
+    drawText(600, 468, "m[kg]", colourWhite);
+    drawLine(40, 20, 40, 460, colourWhite);
+    if (apogeeAxisUsable) labelApogeeAxis(bestApogee);
+    drawHaloText(10, 10, bestApogee >= 10000 ? "h[km]" : "h[m]", colourBlack, colourWhite);
+
+    if (massAxisUsable) {
+        int16_t x = massToX(rocket.propellantMass, maxMass);
+        drawLine(x, 456, x, 460, colourYellow);
+        drawLine(x, 20, x, 455, colourDarkYellow);
+        drawText(shiftedCoordinate(x, -12), 10, "TPH", colourDarkYellow);
+    }
+
+    drawHaloText(480, 48, "Dostup", colourBlack, colourWhite);
+    drawHaloText(480, 64, "v zavislosti", colourBlack, colourWhite);
+    drawHaloText(480, 80, "na hmotnosti.", colourBlack, colourWhite);
+
+    secondPass(maxMass, massAxisUsable && apogeeAxisUsable);
+    rocket.launchMass = savedLaunchMass;
+    saveChart("rkt3.gif");
+}

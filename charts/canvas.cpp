@@ -1,0 +1,159 @@
+// The chart canvas: the screen image with its palette, the drawing helpers
+// and the time and value axes shared by the time charts.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "charts/charts.h"
+#include "charts/internal.h"
+#include "sim/sim.h"
+
+RasterImage* screenImage = nullptr;
+
+const ChartRgb chartPalette[16] = {
+    {0, 0, 0},       {0, 0, 160},     {0, 160, 0},     {0, 160, 160},
+    {160, 0, 0},     {160, 0, 160},   {160, 160, 0},   {160, 160, 160},
+    {96, 96, 96},    {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
+    {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
+};
+
+int16_t shiftedCoordinate(int16_t coordinate, int offset) {
+    int shifted = coordinate + offset;
+    if (shifted < INT16_MIN) return INT16_MIN;
+    if (shifted > INT16_MAX) return INT16_MAX;
+    return static_cast<int16_t>(shifted);
+}
+
+bool labelLoopGoesOn(double& value, double step, int& labels) {
+    ++labels;
+    double next = value + step;
+    if (labels >= maxLabels || !(next > value)) return false;
+    value = next;
+    return true;
+}
+
+bool usableScale(double scale) { return std::isfinite(scale) && scale > 0; }
+
+void allocateChartPalette(RasterImage* image) {
+    for (const ChartRgb& c : chartPalette) allocateColour(image, c.red, c.green, c.blue);
+}
+
+void beginChart() {
+    if (screenImage == nullptr) {
+        screenImage = createScreenImage();
+        if (screenImage != nullptr) allocateChartPalette(screenImage);
+    }
+    if (screenImage != nullptr) clearScreen(colourBlack);
+}
+
+void plotPoint(int16_t x, int16_t y, int16_t colour) {
+    if (screenImage != nullptr) setPixel(screenImage, x, y, colour);
+}
+
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    if (screenImage != nullptr) drawImageLine(screenImage, x1, y1, x2, y2, colour);
+}
+
+void fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    if (screenImage != nullptr) fillImageRect(screenImage, x1, y1, x2, y2, colour);
+}
+
+void drawText(int16_t x, int16_t y, const char* text, int16_t colour) {
+    if (screenImage != nullptr)
+        drawImageString(screenImage, &font8x16, x, shiftedCoordinate(y, -4), text, colour);
+}
+
+void drawHaloText(int16_t x, int16_t y, const char* text, int16_t haloColour, int16_t textColour) {
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            drawText(shiftedCoordinate(x, dx), shiftedCoordinate(y, dy), text, haloColour);
+    drawText(x, y, text, textColour);
+}
+
+double timeTickStep() {
+    double step = 5;
+    if (summary.flightTime > 40) step = 10;
+    if (summary.flightTime > 100) step = 20;
+    if (summary.flightTime > 200) step = 50;
+    if (summary.flightTime > 400) step = 100;
+    if (summary.flightTime > 1000) step = 200;
+    return step;
+}
+
+int16_t timeToX(double t, int16_t left, int16_t span) {
+    return pixelCoordinate(span * t / summary.flightTime + left);
+}
+
+int16_t valueToY(double value, double scale) { return pixelCoordinate(240 - value * scale); }
+
+namespace {
+
+// Pixels per second of a time axis.
+bool usableTimeAxis(int16_t span) { return usableScale(span / summary.flightTime); }
+
+// Ticks: n is the whole seconds of s, counted alongside (s is a sum of ones,
+// so both agree); the count is a 16-bit number, which also bounds the loop.
+constexpr int maxTicks = 32768;
+
+}  // namespace
+
+void drawTimeAxis(int16_t left, int16_t span) {
+    drawLine(left, 240, 620, 240, colourGrey);
+    if (!usableTimeAxis(span)) return;
+    int n = 0;
+    for (double s = 0; s <= summary.flightTime && n < maxTicks; s = s + 1, ++n) {
+        int d = n % 10 == 0 ? 4 : n % 5 == 0 ? 3 : 2;
+        int16_t x = timeToX(s, left, span);
+        if (summary.flightTime < 100 || d == 4)
+            drawLine(x, static_cast<int16_t>(240 - d), x, static_cast<int16_t>(240 + d), colourGrey);
+    }
+}
+
+void labelTimeAxis(int16_t left, int16_t span) {
+    if (usableTimeAxis(span)) {
+        double step = timeTickStep();
+        char text[labelBufferSize];
+        int labels = 0;
+        for (double t = step; t <= summary.flightTime;) {
+            std::snprintf(text, sizeof text, "%.0lf", t);
+            int16_t x = timeToX(t, left, span);
+            if (x < 560)
+                drawHaloText(shiftedCoordinate(x, -4 * static_cast<int>(std::strlen(text))), 248, text,
+                             colourBlack, colourGrey);
+            if (!labelLoopGoesOn(t, step, labels)) break;
+        }
+    }
+    if (summary.flightTime < 100)
+        drawHaloText(600, 248, "t[s]", colourBlack, colourGrey);
+    else
+        drawHaloText(592, 248, "t[10s]", colourBlack, colourGrey);
+}
+
+double stepFor(const StepTable& table, double maximum) {
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (maximum < table.rows[i].below) return table.rows[i].step;
+    return table.rows[table.count - 1].step;
+}
+
+void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximum, double scale,
+                    const StepTable& table, bool mirrored, double divisor) {
+    if (!usableScale(scale)) return;
+    int16_t tickLeft = shiftedCoordinate(axisX, -4);
+    int16_t tickRight = shiftedCoordinate(axisX, 4);
+    double step = stepFor(table, maximum);
+    char text[labelBufferSize];
+    int labels = 0;
+    for (double L = 0; L <= maximum;) {
+        std::snprintf(text, sizeof text, "%5.0lf", L / divisor);
+        int16_t y = valueToY(L, scale);
+        drawLine(tickLeft, y, tickRight, y, colour);
+        drawText(labelX, shiftedCoordinate(y, -4), text, colour);
+        if (mirrored && L != 0) {
+            std::snprintf(text, sizeof text, "%5.0lf", -L / divisor);
+            int16_t mirroredY = pixelCoordinate(L * scale + 240);
+            drawLine(tickLeft, mirroredY, tickRight, mirroredY, colour);
+            drawText(labelX, shiftedCoordinate(mirroredY, -4), text, colour);
+        }
+        if (!labelLoopGoesOn(L, step, labels)) break;
+    }
+}

@@ -1,0 +1,47 @@
+// The force chart: Fe, Fa, Fg and F over time on one force axis.
+#include <iterator>
+#include <limits>
+
+#include "charts/charts.h"
+#include "sim/sim.h"
+
+double scaleF = 0;
+
+namespace {
+
+constexpr int16_t timeLeft = 50;
+constexpr int16_t timeSpan = 570;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+constexpr StepRow forceSteps[] = {
+    {1, 0.1},    {5, 0.5},     {10, 1},       {50, 5},          {100, 10},
+    {500, 50},   {1000, 100},  {5000, 500},   {infinity, 1000},
+};
+
+}  // namespace
+
+void forceChartObserver() {
+    if (!usableScale(scaleF)) return;
+    int16_t x = timeToX(state.t, timeLeft, timeSpan);
+    plotPoint(x, valueToY(state.Fa, scaleF), colourBlue);
+    if (state.Fe > 0.001) plotPoint(x, valueToY(state.Fe, scaleF), colourRed);
+    plotPoint(x, valueToY(state.Fg, scaleF), colourGreen);
+    plotPoint(x, valueToY(state.F, scaleF), colourWhite);
+}
+
+void drawForceChart() {
+    beginChart();
+    scaleF = 220 / rocket.maxThrust;
+    drawTimeAxis(timeLeft, timeSpan);
+    drawLine(50, 20, 50, 460, colourGrey);
+    labelValueAxis(50, 4, colourGrey, rocket.maxThrust, scaleF, {forceSteps, std::size(forceSteps)}, true, 1);
+    drawHaloText(16, 10, "F[N]", colourBlack, colourGrey);
+    drawText(512, 30, "Tah motoru", colourRed);
+    drawText(512, 46, "Odpor vzduchu", colourBlue);
+    drawText(512, 62, "Gravitace", colourGreen);
+    drawText(512, 78, "Soucet", colourWhite);
+    simulateFlight(0.001, forceChartObserver);
+    labelTimeAxis(timeLeft, timeSpan);
+    saveChart("rkt1.gif");
+}
