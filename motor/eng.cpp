@@ -1,0 +1,155 @@
+// Reading RASP .eng motor files.
+#include "motor/motor.h"
+#include "motor/text.h"
+
+using motortext::lineError;
+
+namespace {
+
+const char* const headerFieldNames[7] = {"designation",     "diameter",   "length", "delays",
+                                         "propellant mass", "total mass", "maker"};
+
+bool isComment(const std::string& line) { return motortext::firstNonBlank(line) == ';'; }
+
+bool parseHeader(const std::vector<std::string>& fields, const std::string& fileName, int line,
+                 Motor& motor, std::string& error) {
+    if (fields.size() != 7) {
+        error = lineError(fileName, line,
+                          "header has " + std::to_string(fields.size()) +
+                              " fields, expected 7: designation, diameter, length, delays, "
+                              "propellant mass, total mass, maker");
+        return false;
+    }
+    motor = Motor{};
+    motor.designation = fields[0];
+    motor.delays = fields[3];
+    motor.maker = fields[6];
+    motor.line = line;
+    double* numbers[7] = {nullptr, &motor.diameter,       &motor.length,   nullptr,
+                          &motor.propellantMass, &motor.totalMass, nullptr};
+    for (int i = 0; i < 7; ++i) {
+        if (numbers[i] && !parseNumber(fields[i], *numbers[i])) {
+            error = lineError(fileName, line,
+                              std::string(headerFieldNames[i]) + " '" + fields[i] +
+                                  "' is not a number");
+            return false;
+        }
+    }
+    if (motor.propellantMass < 0) {
+        error = lineError(fileName, line, "propellant mass " + fields[4] + " kg is negative");
+        return false;
+    }
+    if (!(motor.propellantMass < motor.totalMass)) {
+        error = lineError(fileName, line,
+                          "propellant mass " + fields[4] + " kg is not below the total mass " +
+                              fields[5] + " kg");
+        return false;
+    }
+    return true;
+}
+
+bool parseDataLine(const std::vector<std::string>& fields, const std::string& fileName, int line,
+                   Motor& motor, std::string& error) {
+    if (fields.size() != 2) {
+        error = lineError(fileName, line,
+                          "expected a time and a thrust, found " + std::to_string(fields.size()) +
+                              " fields");
+        return false;
+    }
+    double t = 0, thrust = 0;
+    if (!parseNumber(fields[0], t)) {
+        error = lineError(fileName, line, "time '" + fields[0] + "' is not a number");
+        return false;
+    }
+    if (!parseNumber(fields[1], thrust)) {
+        error = lineError(fileName, line, "thrust '" + fields[1] + "' is not a number");
+        return false;
+    }
+    if (motor.timeValues.empty()) {
+        if (t < 0) {
+            error = lineError(fileName, line, "time " + fields[0] + " s is negative");
+            return false;
+        }
+    } else if (!(t > motor.timeValues.back())) {
+        error = lineError(fileName, line,
+                          "time " + fields[0] + " s does not rise above the time before it, " +
+                              formatNumber(motor.timeValues.back()) + " s");
+        return false;
+    }
+    if (thrust < 0) {
+        error = lineError(fileName, line, "thrust " + fields[1] + " N is negative");
+        return false;
+    }
+    motor.timeValues.push_back(t);
+    motor.thrustValues.push_back(thrust);
+    bool startsAtZero = motor.timeValues[0] == 0 && motor.thrustValues[0] == 0;
+    size_t rows = motor.timeValues.size() + (startsAtZero ? 0 : 1);
+    if (rows > static_cast<size_t>(maxTableRows)) {
+        error = lineError(fileName, line,
+                          "more than " + std::to_string(maxTableRows) + " thrust points" +
+                              (startsAtZero ? "" : " (counting the 0 0 point added in front)"));
+        return false;
+    }
+    return true;
+}
+
+bool finishMotor(const Motor& motor, const std::string& fileName, std::vector<Motor>& motors,
+                 std::string& error) {
+    if (motor.timeValues.empty()) {
+        error = lineError(fileName, motor.line, "motor " + motor.designation + " has no data points");
+        return false;
+    }
+    motors.push_back(motor);
+    return true;
+}
+
+}  // namespace
+
+bool parseMotorFile(const std::string& text, const std::string& fileName,
+                    std::vector<Motor>& motors, std::string& error) {
+    motors.clear();
+    std::vector<std::string> lines = motortext::splitLines(text);
+    bool inMotor = false;
+    Motor motor{};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& content = lines[i];
+        int line = static_cast<int>(i) + 1;
+        if (motortext::isBlank(content)) continue;
+        if (isComment(content)) {
+            if (inMotor && !finishMotor(motor, fileName, motors, error)) return false;
+            inMotor = false;
+            continue;
+        }
+        std::vector<std::string> fields = motortext::splitFields(content);
+        double ignored;
+        if (inMotor && !parseNumber(fields[0], ignored)) {
+            // The next motor's header.
+            if (!finishMotor(motor, fileName, motors, error)) return false;
+            inMotor = false;
+        }
+        if (!inMotor) {
+            if (!parseHeader(fields, fileName, line, motor, error)) return false;
+            inMotor = true;
+            continue;
+        }
+        if (!parseDataLine(fields, fileName, line, motor, error)) return false;
+    }
+    if (inMotor && !finishMotor(motor, fileName, motors, error)) return false;
+    if (motors.empty()) {
+        error = fileName + ": no motor in the file";
+        return false;
+    }
+    return true;
+}
+
+bool readMotorFile(const std::string& path, std::vector<Motor>& motors, std::string& error) {
+    std::string text;
+    if (!motortext::readWholeFile(path, text, error)) return false;
+    return parseMotorFile(text, path, motors, error);
+}
+
+const Motor* findMotor(const std::vector<Motor>& motors, const std::string& name) {
+    for (const Motor& motor : motors)
+        if (motor.designation == name) return &motor;
+    return nullptr;
+}

@@ -1,0 +1,27 @@
+// Internal helpers of the motor library: lines, fields and whole files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace motortext {
+
+// The file's lines without their line ends ("\n", and a "\r" before it).
+std::vector<std::string> splitLines(const std::string& text);
+
+// The white-space separated fields of a line.
+std::vector<std::string> splitFields(const std::string& line);
+
+// True when the line holds nothing but white space.
+bool isBlank(const std::string& line);
+
+// The first character that is not white space, or 0.
+char firstNonBlank(const std::string& line);
+
+// Reads a whole file; on failure `error` is "PATH: reason".
+bool readWholeFile(const std::string& path, std::string& text, std::string& error);
+
+// "FILE:LINE: message".
+std::string lineError(const std::string& fileName, int line, const std::string& message);
+
+}  // namespace motortext
