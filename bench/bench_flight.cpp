@@ -1,0 +1,78 @@
+// One report-sized flight of the example rocket at 0.001 s, with the example's
+// own tables and with both tables resampled to 8191 rows along the same
+// curves. The cost per step (items are steps) should be about the same.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "sim/sim.h"
+
+namespace {
+
+const std::vector<double> exampleMach{0.0, 0.8, 1.2};
+const std::vector<double> exampleCd{0.60, 0.65, 0.90};
+const std::vector<double> exampleTime{0.0, 0.2, 0.9, 1.4};
+const std::vector<double> exampleThrust{0.0, 14.0, 6.0, 0.0};
+
+struct Tables {
+    std::vector<double> mach, cd, time, thrust;
+};
+
+// The piecewise-linear curve (x, y) sampled at `rows` evenly spaced points
+// from its first to its last x.
+void resample(const std::vector<double>& x, const std::vector<double>& y, int rows, std::vector<double>& xs,
+              std::vector<double>& ys) {
+    xs.resize(rows);
+    ys.resize(rows);
+    size_t k = 1;
+    for (int i = 0; i < rows; ++i) {
+        double at = x.front() + (x.back() - x.front()) * i / (rows - 1);
+        while (k + 1 < x.size() && at > x[k]) ++k;
+        xs[i] = at;
+        ys[i] = (y[k] - y[k - 1]) * (at - x[k - 1]) / (x[k] - x[k - 1]) + y[k - 1];
+    }
+}
+
+void install(Tables& tables) {
+    rocket.referenceArea = 4.5e-4;
+    rocket.launchMass = 0.09;
+    rocket.propellantMass = 0.01;
+    rocket.siteAltitude = 250;
+    rocket.dragTable = DragTable{static_cast<int16_t>(tables.mach.size()), tables.mach.data(), tables.cd.data()};
+    rocket.thrustCurve =
+        ThrustCurve{static_cast<int16_t>(tables.time.size()), tables.time.data(), tables.thrust.data()};
+    rocket.maxThrust = 14.0;
+    rocket.burnTime = tables.time.back();
+}
+
+long long stepCount;
+void countStep() { ++stepCount; }
+
+void flight(benchmark::State& bench, Tables tables) {
+    install(tables);
+    long long steps = 0;
+    for (auto _ : bench) {
+        stepCount = 0;
+        simulateFlight(0.001, countStep);
+        steps += stepCount;
+        benchmark::DoNotOptimize(summary.hmax);
+    }
+    bench.SetItemsProcessed(steps);
+    bench.counters["steps"] = static_cast<double>(stepCount);
+}
+
+void BM_FlightExample(benchmark::State& bench) {
+    flight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
+}
+
+void BM_FlightDenseTables(benchmark::State& bench) {
+    Tables dense;
+    resample(exampleMach, exampleCd, 8191, dense.mach, dense.cd);
+    resample(exampleTime, exampleThrust, 8191, dense.time, dense.thrust);
+    flight(bench, dense);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FlightExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlightDenseTables)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,32 @@
+// Test helper: fills the simulation record with a rocket held in vectors.
+#pragma once
+
+#include <vector>
+
+#include "sim/sim.h"
+
+struct TestRocket {
+    std::vector<double> mach, cd, time, thrust;
+
+    // The example rocket of examples/rkt.par.
+    static TestRocket example() {
+        return TestRocket{{0.0, 0.8, 1.2}, {0.60, 0.65, 0.90}, {0.0, 0.2, 0.9, 1.4}, {0.0, 14.0, 6.0, 0.0}};
+    }
+
+    // Puts the rocket into the record; the vectors must outlive its use.
+    void install(double referenceArea = 4.5e-4, double launchMass = 0.09, double propellantMass = 0.01,
+                 double siteAltitude = 250) {
+        rocket = RocketParameters{};
+        rocket.referenceArea = referenceArea;
+        rocket.launchMass = launchMass;
+        rocket.propellantMass = propellantMass;
+        rocket.siteAltitude = siteAltitude;
+        rocket.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
+        rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(time.size()), time.data(), thrust.data()};
+        rocket.maxThrust = 0;
+        for (double value : thrust) {
+            if (value > rocket.maxThrust) rocket.maxThrust = value;
+        }
+        rocket.burnTime = time.empty() ? 0 : time.back();
+    }
+};
