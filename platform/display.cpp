@@ -1,6 +1,12 @@
 #include "platform/display.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/display_internal.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -13,6 +19,101 @@ void noneClose() {}
 void noneShow(const uint8_t*) {}
 
 const DisplayDriver noneDriver = {"none", noneOpen, noneClose, noneShow, nullptr};
+
+volatile std::sig_atomic_t resized = 0;
+struct sigaction formerResizeAction;
+
+void onResize(int) { resized = 1; }
+
+void watchResize(bool on) {
+    if (on) {
+        struct sigaction action {};
+        action.sa_handler = onResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, &formerResizeAction);
+    } else {
+        sigaction(SIGWINCH, &formerResizeAction, nullptr);
+    }
+    resized = 0;
+}
+
+// The backends in the order of preference.
+enum Backend { kittyBackend, sixelBackend, windowBackend, textBackend, noneBackend, backendCount };
+
+const DisplayDriver* driverOf(int backend) {
+    switch (backend) {
+        case kittyBackend: return &displayKittyDriver;
+        case sixelBackend: return &displaySixelDriver;
+        case windowBackend: return displayWindowDriver;
+        case textBackend: return &displayTextDriver;
+        default: return &noneDriver;
+    }
+}
+
+bool isTerminalBackend(int backend) {
+    return backend == kittyBackend || backend == sixelBackend || backend == textBackend;
+}
+
+bool desktopPresent() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0')) return true;
+#ifdef __APPLE__
+    return std::getenv("SSH_CONNECTION") == nullptr;
+#else
+    return false;
+#endif
+}
+
+// Whether a backend can be tried at all, before opening it.
+bool possible(int backend) {
+    if (isTerminalBackend(backend)) return terminalOutputIsTty();
+    if (backend == windowBackend) return displayWindowDriver != nullptr;
+    return true;
+}
+
+// The backend auto picks; may leave the alternate screen entered for it.
+int detectBackend(bool& probing) {
+    probing = false;
+    if (!terminalOutputIsTty()) return noneBackend;
+    TerminalAnswers answers = displayProbeTerminal();
+    probing = true;
+    if (answers.kitty) return kittyBackend;
+    if (answers.sixel) return sixelBackend;
+    if (displayWindowDriver != nullptr && desktopPresent()) return windowBackend;
+    return textBackend;
+}
+
+const DisplayDriver* openBackend() {
+    const char* request = std::getenv("RKT_DISPLAY");
+    int start = -1;
+    bool requested = false;
+    if (request != nullptr && *request != '\0' && std::strcmp(request, "auto") != 0) {
+        static const char* const names[backendCount] = {"kitty", "sixel", "window", "text", "none"};
+        for (int b = 0; b < backendCount; ++b)
+            if (std::strcmp(request, names[b]) == 0) start = b;
+        if (start < 0) std::fprintf(stderr, "rkt: display '%s' is not available, using 'auto'\n", request);
+        requested = start >= 0;
+    }
+    bool probing = false;
+    if (start < 0) start = detectBackend(probing);
+    for (int b = start; b < backendCount; ++b) {
+        if (!possible(b)) continue;
+        if (probing && !isTerminalBackend(b)) {
+            displayProbeEnd();
+            probing = false;
+        }
+        if (requested && b != start && b != windowBackend)
+            std::fprintf(stderr, "rkt: display '%s' is not available, using '%s'\n", request, driverOf(b)->name);
+        const DisplayDriver* driver = driverOf(b);
+        if (!driver->open()) continue;
+        if (requested && b != start && b == windowBackend)
+            std::fprintf(stderr, "rkt: display '%s' is not available, using '%s'\n", request, driver->name);
+        return driver;
+    }
+    return &noneDriver;
+}
 
 }  // namespace
 
@@ -27,12 +128,13 @@ void displaySetMode(int16_t mode) {
     if (mode == displayGraphicsMode) {
         std::memset(framebuffer, 0, sizeof framebuffer);
         if (activeDriver == nullptr) {
-            activeDriver = &noneDriver;
-            activeDriver->open();
+            activeDriver = openBackend();
+            watchResize(true);
         }
     } else if (activeDriver != nullptr) {
         activeDriver->close();
         activeDriver = nullptr;
+        watchResize(false);
     }
     currentMode = mode;
 }
@@ -52,7 +154,14 @@ const uint8_t* displayPixels() { return framebuffer; }
 const DisplayDriver* displayDriver() { return activeDriver; }
 
 void displayShow() {
-    if (activeDriver != nullptr) activeDriver->show(framebuffer);
+    if (activeDriver == nullptr) return;
+    resized = 0;
+    activeDriver->show(framebuffer);
 }
 
-void displayService() {}
+void displayService() {
+    if (resized != 0 && activeDriver != nullptr) {
+        resized = 0;
+        activeDriver->show(framebuffer);
+    }
+}

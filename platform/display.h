@@ -3,10 +3,35 @@
 //
 // The framebuffer belongs to this layer; a backend (a DisplayDriver) only
 // shows it and gives the screen back. The backend is chosen when the graphics
-// mode is entered.
+// mode is entered (displaySetMode(0x12)), from the environment variable
+// RKT_DISPLAY: auto (the default), kitty, sixel, window, text or none.
+//   auto   standard output not a terminal: none. Otherwise the terminal is
+//          asked (kitty graphics query and primary device attributes, about
+//          100 ms at most, replies read only when standard input is a
+//          terminal) and the first that works is taken: kitty, sixel, a
+//          window (DISPLAY or WAYLAND_DISPLAY set, built with SDL2), text.
+//   kitty  kitty graphics protocol, RGB, base64 in chunks.
+//   sixel  DEC sixel, 16 colour registers, run-length coded.
+//   window a 640 x 480 window (SDL2), scaled by a whole factor; keys come
+//          from the window, closing it counts as Esc.
+//   text   Unicode upper half blocks, 24-bit colour when COLORTERM says
+//          truecolor or 24bit, the 256-colour palette otherwise.
+//   none   the picture stays in memory.
+// A requested backend that cannot work gives way to the next one in that
+// order, with one line on standard error.
+//
+// The terminal backends work on the alternate screen with the cursor hidden,
+// and register with terminal.h so that every way out of the program gives the
+// main screen and the cursor back. Nothing is written to the terminal before
+// the graphics mode is entered. Pixels show in the adapter's standard colours
+// (displayStandardColours), never in a GIF palette.
+//
+// The encoders are pure functions (framebuffer and size in, bytes appended to
+// a string out), so they can be checked and measured on their own.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int displayWidth = 640;
 constexpr int displayHeight = 480;
@@ -50,3 +75,37 @@ void displayService();
 // The adapter's standard colours of the 16-colour mode, index 0..15, as
 // 0xRRGGBB; the backends show pixels in these.
 extern const uint32_t displayStandardColours[16];
+
+// ---- Encoders ---------------------------------------------------------------
+
+// Resample the 640 x 480 framebuffer to width x height (each at least 1) into
+// out (width * height bytes). Each target pixel covers a block of source
+// pixels; the most frequent colour other than 0 in the block wins (ties go to
+// the higher index), so one-pixel lines survive a reduction. Enlarging
+// repeats pixels.
+void displayResample(const uint8_t* pixels, int width, int height, uint8_t* out);
+
+// A DEC sixel image of the framebuffer resampled to width x height: DCS with
+// raster attributes "1;1;width;height, the 16 registers in the standard
+// colours, bands of six rows run-length coded, ST.
+void displayEncodeSixel(const uint8_t* pixels, int width, int height, std::string& out);
+
+// kitty graphics protocol commands that transmit and place the framebuffer
+// as 640 x 480 RGB (f=24) with image id `displayKittyImageId`, quiet (q=2),
+// the cursor left where it is (C=1). columns, rows: the cells to scale into,
+// 0 for the natural size (one given: the other follows the aspect ratio).
+// The base64 data goes in chunks of at most 4096 bytes, m=1 on all but the
+// last.
+constexpr unsigned displayKittyImageId = 6401;
+void displayEncodeKitty(const uint8_t* pixels, int columns, int rows, std::string& out);
+
+// Upper half blocks (U+2580) of the framebuffer resampled to width x height
+// pixels, two pixel rows per text row, the top pixel as foreground and the
+// bottom one as background; an odd last row gets a black bottom. Each text
+// row is placed with a cursor move to (top + row, left), 1-based, and ends
+// with SGR 0. trueColour: 38;2;r;g;b, otherwise 38;5;n of the 256 colours.
+void displayEncodeText(const uint8_t* pixels, int width, int height, bool trueColour, int top,
+                       int left, std::string& out);
+
+// The 256-colour palette entry (16..255) nearest to standard colour 0..15.
+int displayPaletteIndex(int colour);
