@@ -5,7 +5,14 @@
 // from anywhere, Ctrl-C (status 130), SIGTERM, SIGHUP, SIGQUIT. Restoring
 // means: the saved termios settings, then the bytes set with
 // `terminalSetRestoreSequence` written to standard output (for example
-// leaving the alternate screen and showing the cursor again).
+// leaving the alternate screen and showing the cursor again). A signal that was
+// ignored at installation stays ignored. The handlers use async-signal-safe
+// calls only, then die of the signal with its default action, so the parent
+// sees the right status (a shell shows 128 + the signal number).
+//
+// Suspending (SIGTSTP, Ctrl-Z) restores the terminal in the same way; on
+// SIGCONT raw mode is taken again if it was on, and `terminalTakeContinued`
+// reports it once, so that the picture can be put back.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +23,10 @@ bool terminalOutputIsTty();  // standard output is a terminal
 void terminalInstallRestore();
 
 // Raw mode on standard input (no echo, no line buffering, no signals from
-// keys): entered for a read, left after it. Nested calls are counted.
+// keys, Enter as 13; output processing stays on): entered for a read, left
+// after it. Nested calls are counted; the settings found at the first entry
+// are the ones given back. Nothing happens to a standard input that is not a
+// terminal. Entering installs the restore.
 void terminalEnterRaw();
 void terminalLeaveRaw();
 
@@ -24,5 +34,11 @@ void terminalLeaveRaw();
 // 255 bytes; an empty string or null clears them.
 void terminalSetRestoreSequence(const char* bytes);
 
-// Restore now (also done automatically on exit). Safe to call more than once.
+// Restore now (also done automatically on exit): flushes stdout, sets the
+// saved settings, writes the restore bytes once and clears them, and leaves
+// raw mode whatever its depth. Safe to call more than once.
 void terminalRestore();
+
+// True once after the program went on from a stop (SIGCONT, or a SIGTSTP
+// that did not stop it): the terminal was given back meanwhile.
+bool terminalTakeContinued();
