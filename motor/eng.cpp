@@ -82,7 +82,8 @@ bool parseDataLine(const std::vector<std::string>& fields, const std::string& fi
     }
     motor.timeValues.push_back(t);
     motor.thrustValues.push_back(thrust);
-    bool startsAtZero = motor.timeValues[0] == 0 && motor.thrustValues[0] == 0;
+    // A curve that does not start at time 0 gets a 0 0 point in front.
+    bool startsAtZero = motor.timeValues[0] == 0;
     size_t rows = motor.timeValues.size() + (startsAtZero ? 0 : 1);
     if (rows > static_cast<size_t>(maxTableRows)) {
         error = lineError(fileName, line,

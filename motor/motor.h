@@ -81,8 +81,8 @@ std::string formatNumber(double value);
 // pi d^2 / 4 for a diameter in mm, in m^2.
 double areaFromDiameter(double diameterMm);
 
-// The thrust rows as rkt.par gets them: a leading 0 0 point when the motor
-// does not start with one, then the motor's points.
+// The thrust rows as rkt.par gets them: a leading 0 0 point when the motor's
+// first point is later than time 0, then the motor's points.
 void thrustRows(const Motor& motor, std::vector<double>& timeValues,
                 std::vector<double>& thrustValues);
 

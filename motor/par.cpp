@@ -159,8 +159,9 @@ void thrustRows(const Motor& motor, std::vector<double>& timeValues,
                 std::vector<double>& thrustValues) {
     timeValues.clear();
     thrustValues.clear();
-    bool startsAtZero = !motor.timeValues.empty() && motor.timeValues[0] == 0 &&
-                        motor.thrustValues[0] == 0;
+    // A curve that starts at time 0 (with 0 0 or with thrust at once) keeps
+    // its points; any other gets 0 0 in front.
+    bool startsAtZero = !motor.timeValues.empty() && motor.timeValues[0] == 0;
     if (!startsAtZero) {
         timeValues.push_back(0.0);
         thrustValues.push_back(0.0);

@@ -1,0 +1,254 @@
+// The real rkt-par executable, run in a temporary folder.
+#include "app/app.h"
+#include "motor/motor.h"
+#include "sim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const twoMotors =
+    "; two motors of one maker\r\n"
+    "B6 18 70 0-2-4-6 0.0062 0.0197 Estes\r\n"
+    "  0.023 0.688\r\n"
+    "  0.215 12.316\r\n"
+    "  0.381 4.449\r\n"
+    "  0.860 4.449\r\n"
+    "  0.861 0.0\r\n"
+    ";\r\n"
+    "C6 18 70 0-3-5-7 0.0108 0.0247 Estes\r\n"
+    "  0.031 0.946\r\n"
+    "  0.192 14.090\r\n"
+    "  1.870 4.640\r\n"
+    "  1.900 0.000\r\n"
+    ";\r\n";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quote(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class RktPar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/rkt_par_test_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        writeFile(dir + "/motors.eng", twoMotors);
+    }
+    void TearDown() override {
+        std::system(("rm -rf " + quote(dir)).c_str());
+    }
+
+    Result run(const std::vector<std::string>& args) {
+        std::string command = "cd " + quote(dir) + " && " + quote(RKT_PAR_PATH);
+        for (const std::string& arg : args) command += " " + quote(arg);
+        command += " >" + quote(dir + "/.stdout") + " 2>" + quote(dir + "/.stderr");
+        int raw = std::system(command.c_str());
+        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir + "/.stdout"),
+                   readFile(dir + "/.stderr")};
+        std::remove((dir + "/.stdout").c_str());
+        std::remove((dir + "/.stderr").c_str());
+        return result;
+    }
+
+    // The names in the folder, hidden ones included.
+    std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.c_str());
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir;
+};
+
+TEST_F(RktPar, WritesStandardOutputThatRktReads) {
+    Result r = run({"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.05", "--cd", "0.6"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("# motor B6 by Estes, from motors.eng\n", 0), 0u) << r.out;
+    writeFile(dir + "/rkt.par", r.out);
+    ASSERT_EQ(readParameterFile((dir + "/rkt.par").c_str()), 1);
+    EXPECT_EQ(rocket.referenceArea, areaFromDiameter(24));
+    EXPECT_EQ(rocket.launchMass, 0.05 + 0.0197);
+    EXPECT_EQ(rocket.propellantMass, 0.0062);
+    EXPECT_EQ(rocket.siteAltitude, 0.0);
+    ASSERT_EQ(rocket.dragTable.rows, 1);
+    EXPECT_EQ(rocket.dragTable.cdValues[0], 0.6);
+    ASSERT_EQ(rocket.thrustCurve.rows, 6);
+    EXPECT_EQ(rocket.thrustCurve.timeValues[0], 0.0);
+    EXPECT_EQ(rocket.thrustCurve.timeValues[1], 0.023);
+    EXPECT_EQ(rocket.burnTime, 0.861);
+    EXPECT_EQ(rocket.maxThrust, 12.316);
+}
+
+TEST_F(RktPar, PicksAMotorAndTakesEqualsFormAndADragFile) {
+    writeFile(dir + "/drag.txt", "# Mach Cd\n0 0.5\n0.9 0.55\n1.2 0.8\n");
+    Result r = run({"--eng=motors.eng", "--motor=C6", "--area=3e-4", "--dry-mass=0.08",
+                 "--drag=drag.txt", "--site-altitude=-20", "--output=sub.par"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(readParameterFile((dir + "/sub.par").c_str()), 1);
+    EXPECT_EQ(rocket.referenceArea, 3e-4);
+    EXPECT_EQ(rocket.launchMass, 0.08 + 0.0247);
+    EXPECT_EQ(rocket.propellantMass, 0.0108);
+    EXPECT_EQ(rocket.siteAltitude, -20.0);
+    ASSERT_EQ(rocket.dragTable.rows, 3);
+    EXPECT_EQ(rocket.dragTable.machValues[2], 1.2);
+    EXPECT_EQ(rocket.thrustCurve.rows, 5);
+    EXPECT_EQ(rocket.burnTime, 1.9);
+    // Only the result is left behind: no temporary file.
+    EXPECT_EQ(entries(), (std::vector<std::string>{"drag.txt", "motors.eng", "sub.par"}));
+}
+
+TEST_F(RktPar, ReplacesAnExistingFileOnlyWithForce) {
+    const std::vector<std::string> base = {"--eng", "motors.eng", "--diameter", "18",
+                                           "--dry-mass", "0.03", "--cd", "0.7", "--output", "rkt.par"};
+    writeFile(dir + "/rkt.par", "keep me\n");
+    Result r = run(base);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "rkt-par: rkt.par: the file exists (--force replaces it)\n");
+    EXPECT_EQ(readFile(dir + "/rkt.par"), "keep me\n");
+
+    std::vector<std::string> forced = base;
+    forced.push_back("--force");
+    chmod((dir + "/rkt.par").c_str(), 0444);
+    r = run(forced);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir + "/rkt.par").rfind("# motor B6", 0), 0u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"motors.eng", "rkt.par"}));
+    // The new file has ordinary permissions, not the temporary file's 0600.
+    struct stat info;
+    ASSERT_EQ(stat((dir + "/rkt.par").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0044, 0044u & ~static_cast<unsigned>(umask(umask(0))));
+}
+
+TEST_F(RktPar, ExampleMotorFlowsIntoAFile) {
+    Result r = run({"--eng", std::string(RKT_SOURCE_DIR) + "/examples/example-motor.eng", "--diameter",
+                 "24", "--dry-mass", "0.05", "--cd", "0.6", "--output", "rkt.par"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(readParameterFile((dir + "/rkt.par").c_str()), 1);
+    EXPECT_EQ(rocket.thrustCurve.timeValues[0], 0.0);
+    EXPECT_GT(rocket.maxThrust, 0.0);
+}
+
+TEST_F(RktPar, HelpAndVersion) {
+    Result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--eng", "--motor", "--diameter", "--area", "--dry-mass", "--cd", "--drag",
+                               "--site-altitude", "--output", "--force", "--version", "Example"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("rkt-par ", 0), 0u);
+}
+
+TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
+    writeFile(dir + "/broken.eng", "; c\nC6 18 70 0-3 0.01 0.02\n0.1 1\n");
+    writeFile(dir + "/baddrag.txt", "0 0.5\n0.5 x\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<std::string> good = {"--diameter", "24", "--dry-mass", "0.05", "--cd", "0.6"};
+    auto with = [&](std::vector<std::string> front) {
+        front.insert(front.end(), good.begin(), good.end());
+        return front;
+    };
+    const Case cases[] = {
+        {with({}), "rkt-par: --eng FILE is required\n"},
+        {with({"--eng", "missing.eng"}), "rkt-par: missing.eng: No such file or directory\n"},
+        {with({"--eng", "broken.eng"}), "rkt-par: broken.eng:2: header has 6 fields, expected 7"},
+        {with({"--eng", "motors.eng", "--motor", "D12"}),
+         "rkt-par: motors.eng: no motor named 'D12' (the file holds B6, C6)\n"},
+        {{"--eng", "motors.eng", "--dry-mass", "0.05", "--cd", "0.6"},
+         "rkt-par: give exactly one of --diameter and --area\n"},
+        {with({"--eng", "motors.eng", "--area", "1e-3"}),
+         "rkt-par: give exactly one of --diameter and --area\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--cd", "0.6"}, "rkt-par: --dry-mass KG is required\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.05"},
+         "rkt-par: give exactly one of --cd and --drag\n"},
+        {with({"--eng", "motors.eng", "--drag", "baddrag.txt"}),
+         "rkt-par: give exactly one of --cd and --drag\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0", "--cd", "0.6"},
+         "rkt-par: --dry-mass: 0 is not positive\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "-0.1", "--cd", "0.6"},
+         "rkt-par: --dry-mass: -0.1 is not positive\n"},
+        {{"--eng", "motors.eng", "--diameter", "24mm", "--dry-mass", "0.1", "--cd", "0.6"},
+         "rkt-par: --diameter: '24mm' is not a number\n"},
+        {{"--eng", "motors.eng", "--area", "0", "--dry-mass", "0.1", "--cd", "0.6"},
+         "rkt-par: --area: 0 is not positive\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.1", "--cd", "-1"},
+         "rkt-par: --cd: -1 is negative\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.1", "--drag", "baddrag.txt"},
+         "rkt-par: baddrag.txt:2: drag coefficient 'x' is not a number\n"},
+        {with({"--eng", "motors.eng", "--site-altitude", "high"}),
+         "rkt-par: --site-altitude: 'high' is not a number\n"},
+        {with({"--eng", "motors.eng", "--colour", "red"}), "rkt-par: unknown option '--colour'\n"},
+        {with({"--eng", "motors.eng", "extra"}), "rkt-par: unexpected argument 'extra'\n"},
+        {with({"--eng", "motors.eng", "--eng", "motors.eng"}), "rkt-par: --eng is given twice\n"},
+        {with({"--eng=", "motors.eng"}), "rkt-par: --eng needs a value\n"},
+        {with({"--force=yes", "--eng", "motors.eng"}), "rkt-par: --force takes no value\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.05", "--cd", "0.6", "--output"},
+         "rkt-par: --output needs a value\n"},
+        {with({"--eng", "motors.eng", "--output", "nofolder/rkt.par"}),
+         "rkt-par: nofolder/rkt.par: cannot create a temporary file beside it: No such file or directory\n"},
+    };
+    const std::vector<std::string> before = entries();
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << shown << "\ngot: " << r.err;
+        EXPECT_EQ(entries(), before) << shown;
+    }
+}
+
+TEST_F(RktPar, FailedWriteToStandardOutputIsAnError) {
+    std::string command = quote(RKT_PAR_PATH) + " --eng " + quote(dir + "/motors.eng") +
+                          " --diameter 24 --dry-mass 0.05 --cd 0.6 >/dev/full 2>/dev/null";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+}
+
+}  // namespace
