@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/milliseconds.h"
 #include "app/report_file.h"
 #include "sim/sim.h"
 
@@ -12,10 +13,11 @@ namespace {
 // The open report while its flight runs (the observer takes no arguments).
 FILE* reportFile;
 
-// Whole milliseconds of the exact product t × 1000, truncated toward zero.
-// The rounded product p can lie on an integer that the exact product misses
-// by a hair; the exact error fma(t, 1000, -p) tells which side it is on.
-// False for a t whose count does not fit (not finite, or beyond 2^53 ms).
+}  // namespace
+
+// No integer lies strictly between the exact product and its rounding p, so
+// only an integral p can be off: when the exact product misses it by a hair,
+// the exact error fma(t, 1000, -p) tells on which side.
 bool wholeMilliseconds(double t, int64_t* ms) {
     double p = t * 1000.0;
     if (!(std::fabs(p) < 9007199254740992.0)) return false;
@@ -28,8 +30,6 @@ bool wholeMilliseconds(double t, int64_t* ms) {
     *ms = static_cast<int64_t>(whole);
     return true;
 }
-
-}  // namespace
 
 void reportObserver() {
     int64_t ms;
