@@ -70,7 +70,8 @@ void putWord(int value) {
     std::fputc((value >> 8) & 0xFF, outStream);
 }
 
-int gifNextPixel() {
+// Inlined: it runs once per pixel.
+[[gnu::always_inline]] inline int gifNextPixel() {
     if (pixelsLeft == 0) return -1;
     pixelsLeft--;
     const int pixel = getPixel(sourceImage, cursorX, cursorY);
@@ -169,37 +170,39 @@ void lzwCompress(int16_t initialWidth) {
     lzwOutputCode(clearCode);
     // An image without pixels gets only the clear and the end code.
     if (prefix >= 0) {
+        int32_t* const hash = hashTable;
+        int16_t* const codes = codeTable;
         for (int c = gifNextPixel(); c >= 0; c = gifNextPixel()) {
             // c is at most 255 and prefix below 4096, so the key fits easily
             // and the slot stays below 4096 < hashSize.
-            const int32_t key = (static_cast<int32_t>(c) << maxCodeWidth) + prefix;
+            const int32_t key = static_cast<int32_t>(c) * 4096 + prefix;
             int i = (c << hashShift) ^ prefix;
-            if (hashTable[i] == key) {
-                prefix = codeTable[i];
+            if (hash[i] == key) {
+                prefix = codes[i];
                 continue;
             }
-            if (hashTable[i] >= 0) {
+            if (hash[i] >= 0) {
                 const int displacement = i == 0 ? 1 : hashSize - i;
                 bool found = false;
                 for (;;) {
                     i -= displacement;
                     if (i < 0) i += hashSize;
-                    if (hashTable[i] == key) {
+                    if (hash[i] == key) {
                         found = true;
                         break;
                     }
-                    if (hashTable[i] <= 0) break;
+                    if (hash[i] <= 0) break;
                 }
                 if (found) {
-                    prefix = codeTable[i];
+                    prefix = codes[i];
                     continue;
                 }
             }
             lzwOutputCode(static_cast<int16_t>(prefix));
             prefix = c;
             if (nextCode < codeLimit) {
-                codeTable[i] = nextCode++;
-                hashTable[i] = key;
+                codes[i] = nextCode++;
+                hash[i] = key;
             } else {
                 lzwClearBlock();
             }

@@ -142,6 +142,7 @@ TEST_F(GifRoundTrip, FullScreenMemoryImage) {
 }
 
 TEST_F(GifRoundTrip, ScreenImage) {
+    setenv("RKT_DISPLAY", "none", 1);  // keep the picture off the terminal
     RasterImage* screen = createScreenImage();
     ASSERT_NE(screen, nullptr);
     addColours(screen, 16);

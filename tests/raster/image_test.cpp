@@ -117,6 +117,7 @@ TEST(Image, OutsidePointsAreSkippedAndReadZero) {
 
 TEST(Screen, LifecycleAndPixels) {
     setVideoMode(displayTextMode);
+    setenv("RKT_DISPLAY", "none", 1);  // keep the picture off the terminal
     RasterImage* screen = createScreenImage();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(savedVideoMode, displayTextMode);

@@ -1,0 +1,53 @@
+// writeGif of a 640 x 480 chart on the screen image into memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "raster/raster.h"
+
+namespace {
+
+// Axes, a grid, labels and a few curves in the 16 colours, like a chart.
+void drawChart(RasterImage* screen) {
+    clearScreen(0);
+    fillImageRect(screen, 60, 20, 619, 439, 0);
+    for (int16_t x = 60; x < 620; x += 56) drawImageLine(screen, x, 20, x, 439, 8);
+    for (int16_t y = 20; y < 440; y += 42) drawImageLine(screen, 60, y, 619, y, 8);
+    drawImageLine(screen, 60, 20, 60, 439, 15);
+    drawImageLine(screen, 60, 439, 619, 439, 15);
+    for (int16_t x = 0; x < 560; x++) {
+        const int t = x;
+        setPixel(screen, static_cast<int16_t>(60 + x), static_cast<int16_t>(439 - (t * t) / 800 % 420), 12);
+        setPixel(screen, static_cast<int16_t>(60 + x), static_cast<int16_t>(230 + (t * 37 % 180) / 3), 10);
+        setPixel(screen, static_cast<int16_t>(60 + x), static_cast<int16_t>(400 - t / 2), 14);
+    }
+    for (int16_t row = 0; row < 10; row++) {
+        drawImageString(screen, &font8x16, 4, static_cast<int16_t>(14 + row * 42), "1234.5", 15);
+        drawImageString(screen, &font8x16, static_cast<int16_t>(50 + row * 56), 450, "12.5", 15);
+    }
+    drawImageString(screen, &font8x16, 200, 2, "Sila [N]  Tah  Odpor  Tize", 14);
+}
+
+void BM_WriteGifScreen(benchmark::State& state) {
+    setenv("RKT_DISPLAY", "none", 1);
+    RasterImage* screen = createScreenImage();
+    for (int i = 0; i < 16; i++)
+        allocateColour(screen, static_cast<int16_t>(i * 16), static_cast<int16_t>(i * 16), static_cast<int16_t>(i * 16));
+    drawChart(screen);
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&data, &size);
+    for (auto _ : state) {
+        std::rewind(stream);
+        writeGif(screen, stream);
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+    std::fclose(stream);
+    std::free(data);
+    destroyImage(screen);
+}
+BENCHMARK(BM_WriteGifScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
