@@ -152,9 +152,9 @@ KeyDecoded keyDecoderFeed(KeyDecoder& decoder, unsigned char byte) {
             decoder.intro = byte;
             return none();
         case esc: decoder.state = escapeTwice; return none();
-        default:  // Alt+key gives the key
+        default:  // Esc, then this byte as a key of its own (Alt+key is Esc and the key)
             decoder.state = ground;
-            return one(byte);
+            return feedAgain(one(27));
         }
 
     case escapeTwice:
@@ -231,9 +231,9 @@ KeyDecoded keyDecoderTimeout(KeyDecoder& decoder) {
     switch (state) {
     case escape: return one(27);
     case escapeTwice: return two(27, 27);
-    case csiStart: return one('[');
-    case ss3Start: return one('O');
-    case stringStart: return one(intro);
+    case csiStart: return two(27, '[');
+    case ss3Start: return two(27, 'O');
+    case stringStart: return two(27, intro);
     default: return none();  // an unfinished sequence is dropped
     }
 }

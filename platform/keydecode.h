@@ -5,9 +5,12 @@
 // any of its forms (CSI and SS3, the Linux console's, with modifiers) gives
 // the two codes 0 and the key's PC scan code. Esc is told apart by time: the
 // reader calls keyDecoderTimeout when no byte followed within a short wait,
-// and a lone ESC then gives 27. ESC followed by another byte (Alt+key) gives
-// that byte's own code. Sequences that name no key (unknown keys, terminal
-// replies, control strings) are swallowed whole and give nothing.
+// and a lone ESC then gives 27. ESC followed by a byte that begins no
+// sequence is Esc and then that byte (so Alt+key, which terminals send as ESC
+// and the key, is Esc and the key); ESC ESC and a sequence is Alt with a
+// cursor or function key, which gives that key. Sequences that name no key
+// (unknown keys, terminal replies, control strings) are swallowed whole and
+// give nothing.
 #pragma once
 
 struct KeyDecoder {

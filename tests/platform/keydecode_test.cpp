@@ -18,9 +18,12 @@ std::vector<int> decode(const std::vector<std::string>& bursts) {
         for (char c : burst) {
             KeyDecoded d = keyDecoderFeed(decoder, static_cast<unsigned char>(c));
             take(d);
-            if (d.again) {
+            for (int again = 0; d.again; ++again) {
+                if (again == 3) {
+                    ADD_FAILURE() << "a byte handed back endlessly";
+                    break;
+                }
                 d = keyDecoderFeed(decoder, static_cast<unsigned char>(c));
-                EXPECT_FALSE(d.again) << "a byte handed back twice";
                 take(d);
             }
         }
@@ -41,7 +44,7 @@ const Case cases[] = {
     {"lone Esc", {"\x1b"}, {27}},
     {"Esc, then a key later", {"\x1b", "q"}, {27, 113}},
     {"Esc twice", {"\x1b\x1b"}, {27, 27}},
-    {"Esc, then Alt+key", {"\x1b\x1bx"}, {27, 120}},
+    {"Esc twice and a key", {"\x1b\x1bx"}, {27, 27, 120}},
 
     {"CSI arrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {0, 72, 0, 80, 0, 77, 0, 75}},
     {"CSI Home End", {"\x1b[H\x1b[F"}, {0, 71, 0, 79}},
@@ -61,8 +64,8 @@ const Case cases[] = {
     {"rxvt modifier forms", {"\x1b[a\x1bOd\x1b[3$\x1b[11^\x1b[5@"}, {0, 72, 0, 75, 0, 83, 0, 59, 0, 73}},
     {"Alt+arrow as ESC ESC", {"\x1b\x1b[A\x1b\x1bOP"}, {0, 72, 0, 59}},
 
-    {"Alt+key", {"\x1bx", "\x1b\r"}, {120, 13}},
-    {"Alt with introducers", {"\x1b[", "\x1bO", "\x1bP", "\x1b]"}, {91, 79, 80, 93}},
+    {"Esc and a key in one burst (Alt+key)", {"\x1bx", "\x1b\r", "\x1b\x03"}, {27, 120, 27, 13, 27, 3}},
+    {"Esc and a sequence introducer", {"\x1b[", "\x1bO", "\x1bP", "\x1b]"}, {27, 91, 27, 79, 27, 80, 27, 93}},
 
     {"unknown keys swallowed", {"\x1b[E\x1b[99~\x1b[2A\x1b[Z\x1bOx\x1b[[Z\x1b[25~q"}, {113}},
     {"huge parameter", {"\x1b[999999999999999999~q"}, {113}},

@@ -155,6 +155,7 @@ TEST_F(TerminalKeys, KeysThenCtrlC) {
     press("a", {97});
     press("-H 1b 5b 41 71", {0, 72, 113});  // typed ahead: one write, two keys
     press("-l xyz", {120, 121, 122});
+    press("-H 1b 71", {27, 113});  // Esc and a key in one write: Esc first
     expected += lines({0, 63});  // F5 split across two writes
     send("-H 1b 5b 31");
     std::this_thread::sleep_for(20ms);
