@@ -125,6 +125,9 @@ void lzwOutputCode(int16_t code) {
             accumulator >>= 8;
             bitCount = static_cast<int16_t>(bitCount - 8);
         }
+        // The padding took every bit. A pixel equal to the end code brings
+        // this about in mid-image, and the next code starts on a whole byte.
+        bitCount = 0;
         flushBlock();
         std::fflush(outStream);
         if (std::ferror(outStream)) std::exit(1);
