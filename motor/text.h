@@ -6,7 +6,8 @@
 
 namespace motortext {
 
-// The file's lines without their line ends ("\n", and a "\r" before it).
+// The file's lines without their line ends ("\n", and a "\r" before it)
+// and without a leading UTF-8 byte-order mark.
 std::vector<std::string> splitLines(const std::string& text);
 
 // The white-space separated fields of a line.

@@ -63,7 +63,7 @@ TEST(MotorFile, ReadsHeaderAndCurve) {
 
 TEST(MotorFile, CrlfTabsExponentsAndLeadingDotsReadTheSame) {
     std::string text =
-        "; plugged motor, sloppy formatting\r\n"
+        "\xEF\xBB\xBF; plugged motor, sloppy formatting, behind a byte-order mark\r\n"
         "\r\n"
         "G40P\t29  124.0\tP  .0625 1.23e-1   AT  \r\n"
         "0\t0\r\n"
