@@ -6,13 +6,27 @@
 // pixels only through setPixel and getPixel, which skip or read 0 outside the
 // image, so drawing off the edge is never an error.
 //
-// Failures: createImage yields null (and prints "out of memory, line %d\n"
-// when a row cannot be had); allocateColour yields -1 when the palette is
-// full. The caller owns every image and releases it with destroyImage;
-// destroying the screen image gives the display its former mode back.
+// A memory pixel keeps the low 8 bits of the colour set (-1 reads back as
+// 255), a screen pixel the low 4 bits. allocateColour takes the first slot
+// marked open, else the next unused one; it never looks for an equal colour.
 //
-// writeGif writes a GIF87a file to an open byte stream; when the stream is in
-// error after the image data the program ends with status 1.
+// Failures: createImage yields null for a negative size, or when the record,
+// the row table or a row cannot be had (a row prints "out of memory, line %d\n"
+// with its index, and the rows already taken are released); allocateColour
+// yields -1 when the palette is full. The caller owns every image and releases
+// it with destroyImage; destroying the screen image gives the display the mode
+// it had before createScreenImage.
+//
+// Lines walk the major axis from the end with the smaller coordinate, so both
+// directions draw the same pixels; they are exact for any 16-bit end points.
+// Rectangles include both corners and are not reordered (x1 > x2 or y1 > y2
+// draws nothing). Text draws each byte as an unsigned code; a code outside the
+// font draws nothing but still advances the pen by the cell width.
+//
+// writeGif writes a GIF87a file to an open byte stream: the palette padded
+// with zeros to 2^b entries (b from gifBitsPerPixel), LZW data in sub-blocks
+// of 254 bytes. It flushes the stream after the image data and leaves it
+// open; when the stream is then in error the program ends with exit(1).
 //
 // pixelCoordinate is the one conversion of a real to a pixel coordinate.
 #pragma once
