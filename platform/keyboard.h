@@ -1,14 +1,29 @@
-// The key reader: a blocking read of one key code, without echo.
+// The key reader: a blocking read of one key code, 0 to 255, without echo.
 //
-// From a terminal: raw mode for the read only; Esc gives 27, Enter 13; a key
-// that arrives as an escape sequence (cursor, editing and function keys)
-// gives two codes, 0 and then its PC scan code, the second one kept for the
-// next read. From the active display backend's own keys when it has them (a
-// window). When standard input is not a terminal: the next byte of it; at end
-// of input, or with no standard input at all, 13.
+// From a terminal (standard input is one): raw mode for the read only, taken
+// before the wait and given back after it, so keys typed ahead are kept. Each
+// read gives one code: a plain key its byte, Enter 13, Esc 27. A cursor,
+// editing or function key, in its CSI, SS3 or Linux-console form and with or
+// without modifiers, gives two codes: 0 now and its PC scan code at the next
+// read, which does not wait (F1..F10 59..68, F11 133, F12 134, Home 71, Up 72,
+// PgUp 73, Left 75, Right 77, End 79, Down 80, PgDn 81, Ins 82, Del 83). A
+// lone Esc is told from the start of a sequence by a wait of 50 ms for more
+// bytes; ESC followed by a byte that begins no sequence (Alt+key) is Esc,
+// then that byte at the next read. Sequences that name no key, and replies
+// of the terminal, are swallowed and the read waits on. Ctrl-C ends the
+// program at once with status 130 after restoring the terminal; Ctrl-Z
+// suspends it as usual, and the read waits on when it is continued.
 //
-// While the display is in graphics mode the picture is shown before the wait
-// and shown again when the terminal is resized during it.
+// From the active display backend, when it has keys of its own (a window):
+// the whole read is the backend's.
+//
+// When standard input is not a terminal: the next byte of it, as it is; at
+// its end, on an error, or when there was no standard input at all when the
+// program started, 13.
+//
+// Before the wait the picture is shown (displayShow); while waiting the
+// display is looked after (displayService) every 100 ms and whenever a
+// signal such as SIGWINCH interrupts the wait.
 #pragma once
 
 int readKey();
