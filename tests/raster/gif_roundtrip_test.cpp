@@ -31,8 +31,9 @@ out.write(im.tobytes())
 class GifRoundTrip : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/rkt-gif-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rkt-gif-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         ASSERT_NE(made, nullptr);
         directory = made;
         FILE* script = std::fopen((directory + "/decode.py").c_str(), "w");
