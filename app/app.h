@@ -9,13 +9,19 @@
 int runProgram();
 
 // Reads the rocket description into the simulation record: 1 on success, 0
-// on any failure (printing nothing).
+// on any failure (printing nothing). Each table needs 1 to 8191 rows; its
+// arrays come from the heap and stay until a later read replaces them. A
+// failed read leaves every table whole (a curve not yet read has 0 rows).
 int readParameterFile(const char* fileName);
 
 // 0 for a comment line; otherwise trims trailing CR, LF and spaces in place
 // and returns the remaining length (0: an empty line).
 int significantLength(char* line);
 
-// Simulates the flight with a 0.001 s step and writes "rkt.out".
+// Simulates the flight with a 0.001 s step and writes "rkt.out". When the
+// file cannot be created it says "rkt: cannot write rkt.out: <reason>" on
+// the standard error stream and simulates all the same.
 void writeFlightReport();
+// The report's step observer: a row every 0.1 s while there is thrust, every
+// second otherwise, chosen by the whole milliseconds of the exact t × 1000.
 void reportObserver();
