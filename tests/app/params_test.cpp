@@ -196,6 +196,18 @@ TEST_F(ParameterFile, FailedReadLeavesConsistentTables) {
     expectExample();
 }
 
+TEST_F(ParameterFile, SharedFixtures) {
+    const std::string fixtures = std::string(RKT_SOURCE_DIR) + "/tests/fixtures/";
+    EXPECT_EQ(readParameterFile((fixtures + "crlf.rkt.par").c_str()), 1);
+    expectExample();
+    EXPECT_EQ(readParameterFile((fixtures + "heavy.rkt.par").c_str()), 1);
+    EXPECT_EQ(rocket.launchMass, 10);
+    EXPECT_EQ(readParameterFile((fixtures + "one-row-drag.rkt.par").c_str()), 1);
+    EXPECT_EQ(rocket.dragTable.rows, 1);
+    EXPECT_EQ(rocket.dragTable.cdValues[0], 0.5);
+    EXPECT_EQ(readParameterFile((fixtures + "malformed.rkt.par").c_str()), 0);
+}
+
 TEST(SignificantLength, TrimsOnlyCarriageReturnLineFeedAndSpace) {
     const struct {
         const char* line;
