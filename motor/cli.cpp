@@ -129,9 +129,10 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     return true;
 }
 
-// The value of a numeric option; `positive` demands > 0, otherwise >= 0
-// unless `anySign`.
-bool numberOption(const CommandLine& line, int id, bool positive, bool anySign, double& value,
+enum NumberRange { anyNumber, notNegative, positive };
+
+// The value of a numeric option, checked against its range.
+bool numberOption(const CommandLine& line, int id, NumberRange range, double& value,
                   std::string& error) {
     const std::string& text = line.values[id];
     std::string name = std::string("--") + optionSpecs[id].name;
@@ -139,11 +140,11 @@ bool numberOption(const CommandLine& line, int id, bool positive, bool anySign, 
         error = name + ": '" + text + "' is not a number";
         return false;
     }
-    if (positive && !(value > 0)) {
+    if (range == positive && !(value > 0)) {
         error = name + ": " + text + " is not positive";
         return false;
     }
-    if (!positive && !anySign && value < 0) {
+    if (range == notNegative && value < 0) {
         error = name + ": " + text + " is negative";
         return false;
     }
@@ -181,18 +182,20 @@ int runRktPar(int argc, char** argv) {
     RocketFigures rocket{};
     double diameter = 0;
     if (line.given[optDiameter]) {
-        if (!numberOption(line, optDiameter, true, false, diameter, error)) return usageError(error);
+        if (!numberOption(line, optDiameter, positive, diameter, error)) return usageError(error);
         rocket.referenceArea = areaFromDiameter(diameter);
-    } else if (!numberOption(line, optArea, true, false, rocket.referenceArea, error)) {
+        if (!(rocket.referenceArea > 0) || rocket.referenceArea - rocket.referenceArea != 0)
+            return usageError("--diameter: " + line.values[optDiameter] + " gives no usable area");
+    } else if (!numberOption(line, optArea, positive, rocket.referenceArea, error)) {
         return usageError(error);
     }
-    if (!numberOption(line, optDryMass, true, false, rocket.dryMass, error)) return usageError(error);
+    if (!numberOption(line, optDryMass, positive, rocket.dryMass, error)) return usageError(error);
     if (line.given[optSiteAltitude] &&
-        !numberOption(line, optSiteAltitude, false, true, rocket.siteAltitude, error))
+        !numberOption(line, optSiteAltitude, anyNumber, rocket.siteAltitude, error))
         return usageError(error);
     if (line.given[optCd]) {
         double cd = 0;
-        if (!numberOption(line, optCd, false, false, cd, error)) return usageError(error);
+        if (!numberOption(line, optCd, notNegative, cd, error)) return usageError(error);
         rocket.drag.machValues.push_back(0.0);
         rocket.drag.cdValues.push_back(cd);
     }
