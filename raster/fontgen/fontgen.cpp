@@ -57,7 +57,8 @@ int hexDigit(char c) {
 
 // Carriage returns and tabs would otherwise surface as puzzling row widths.
 bool plainLine(const Reader& reader) {
-    if (reader.line.find('\r') != std::string::npos) return fail(reader, "carriage return in line (use '\\n' line ends)");
+    if (reader.line.find('\r') != std::string::npos)
+        return fail(reader, "carriage return in line (use '\\n' line ends)");
     if (reader.line.find('\t') != std::string::npos) return fail(reader, "tab in line");
     return true;
 }

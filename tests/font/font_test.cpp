@@ -123,10 +123,10 @@ TEST(Font8x16, LowerHalfIsBlankOnlyAtNulAndSpace) {
 }
 
 TEST(Font8x16, UpperHalfCarriesExactly53Glyphs) {
-    const std::vector<int> czechAndSlovak = {
-        0x8A, 0x8D, 0x8E, 0x9A, 0x9D, 0x9E, 0xBC, 0xBE, 0xC0, 0xC1, 0xC4, 0xC5, 0xC8, 0xC9,
-        0xCC, 0xCD, 0xCF, 0xD2, 0xD3, 0xD4, 0xD8, 0xD9, 0xDA, 0xDD, 0xE0, 0xE1, 0xE4, 0xE5,
-        0xE8, 0xE9, 0xEC, 0xED, 0xEF, 0xF2, 0xF3, 0xF4, 0xF8, 0xF9, 0xFA, 0xFD};
+    const std::vector<int> czechAndSlovak = {0x8A, 0x8D, 0x8E, 0x9A, 0x9D, 0x9E, 0xBC, 0xBE, 0xC0, 0xC1,
+                                             0xC4, 0xC5, 0xC8, 0xC9, 0xCC, 0xCD, 0xCF, 0xD2, 0xD3, 0xD4,
+                                             0xD8, 0xD9, 0xDA, 0xDD, 0xE0, 0xE1, 0xE4, 0xE5, 0xE8, 0xE9,
+                                             0xEC, 0xED, 0xEF, 0xF2, 0xF3, 0xF4, 0xF8, 0xF9, 0xFA, 0xFD};
     for (int code : czechAndSlovak) EXPECT_FALSE(blank(code)) << name(code);
     int glyphs = 0;
     for (int code : range(0x80, 0xFF)) glyphs += blank(code) ? 0 : 1;
@@ -141,19 +141,19 @@ struct Accented {
 };
 
 TEST(Font8x16, AccentedLettersKeepTheirBaseLetter) {
-    const Accented capitals[] = {{0x8A, 'S'}, {0x8D, 'T'}, {0x8E, 'Z'}, {0xC0, 'R'}, {0xC1, 'A'}, {0xC4, 'A'},
-                                 {0xC5, 'L'}, {0xC8, 'C'}, {0xC9, 'E'}, {0xCC, 'E'}, {0xCD, 'I'}, {0xCF, 'D'},
-                                 {0xD2, 'N'}, {0xD3, 'O'}, {0xD4, 'O'}, {0xD8, 'R'}, {0xD9, 'U'}, {0xDA, 'U'},
-                                 {0xDD, 'Y'}, {0xE5, 'l'}};
+    const Accented capitals[] = {{0x8A, 'S'}, {0x8D, 'T'}, {0x8E, 'Z'}, {0xC0, 'R'}, {0xC1, 'A'},
+                                 {0xC4, 'A'}, {0xC5, 'L'}, {0xC8, 'C'}, {0xC9, 'E'}, {0xCC, 'E'},
+                                 {0xCD, 'I'}, {0xCF, 'D'}, {0xD2, 'N'}, {0xD3, 'O'}, {0xD4, 'O'},
+                                 {0xD8, 'R'}, {0xD9, 'U'}, {0xDA, 'U'}, {0xDD, 'Y'}, {0xE5, 'l'}};
     for (const Accented& letter : capitals) {
         for (int row = 3; row < 16; row++)
             EXPECT_EQ(glyphRow(letter.code, row), glyphRow(letter.base, row)) << name(letter.code) << " row " << row;
         EXPECT_NE(glyphRow(letter.code, 0) | glyphRow(letter.code, 1) | glyphRow(letter.code, 2), 0)
             << name(letter.code);
     }
-    const Accented lower[] = {{0x9A, 's'}, {0x9E, 'z'}, {0xE0, 'r'}, {0xE1, 'a'}, {0xE4, 'a'}, {0xE8, 'c'},
-                              {0xE9, 'e'}, {0xEC, 'e'}, {0xF2, 'n'}, {0xF3, 'o'}, {0xF4, 'o'}, {0xF8, 'r'},
-                              {0xF9, 'u'}, {0xFA, 'u'}, {0xFD, 'y'}};
+    const Accented lower[] = {{0x9A, 's'}, {0x9E, 'z'}, {0xE0, 'r'}, {0xE1, 'a'}, {0xE4, 'a'},
+                              {0xE8, 'c'}, {0xE9, 'e'}, {0xEC, 'e'}, {0xF2, 'n'}, {0xF3, 'o'},
+                              {0xF4, 'o'}, {0xF8, 'r'}, {0xF9, 'u'}, {0xFA, 'u'}, {0xFD, 'y'}};
     for (const Accented& letter : lower) {
         for (int row = 6; row < 16; row++)
             EXPECT_EQ(glyphRow(letter.code, row), glyphRow(letter.base, row)) << name(letter.code) << " row " << row;

@@ -46,7 +46,9 @@ struct FontgenRun {
 };
 
 // Files are named after the running test, so that tests may run side by side.
-std::string caseName() { return std::string("fontgen_") + testing::UnitTest::GetInstance()->current_test_info()->name(); }
+std::string caseName() {
+    return std::string("fontgen_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 FontgenRun runFontgen(const std::string& source) {
     const std::string input = caseName() + ".txt";
@@ -91,8 +93,10 @@ TEST(Fontgen, RejectsFaultsWithFileAndLine) {
         // Cut before 0x41: the file ends on the empty line after 0x40.
         {"a missing glyph", valid.substr(0, valid.find("\n0x41 glyph")) + "\n",
          at(header - 1, "unexpected end of file: glyph 0x41 missing")},
-        {"a glyph out of order", replaceLine(valid, header, "0x42 glyph"), at(header, "glyph 0x42 out of order: expected 0x41")},
-        {"a header without a name", replaceLine(valid, header, "0x41"), at(header, "header of glyph 0x41 needs a name after one space")},
+        {"a glyph out of order", replaceLine(valid, header, "0x42 glyph"),
+         at(header, "glyph 0x42 out of order: expected 0x41")},
+        {"a header without a name", replaceLine(valid, header, "0x41"),
+         at(header, "header of glyph 0x41 needs a name after one space")},
         {"a short row", replaceLine(valid, row0 + 2, "......."),
          at(row0 + 2, "row 2 of glyph 0x41 has 7 characters, expected 8 of '#' or '.'")},
         {"a long row", replaceLine(valid, row0, "........."), at(row0, "row 0 of glyph 0x41 has 9 characters")},
@@ -102,7 +106,8 @@ TEST(Fontgen, RejectsFaultsWithFileAndLine) {
         {"an empty row", replaceLine(valid, row0 + 15, ""), at(row0 + 15, "row 15 of glyph 0x41 has 0 characters")},
         {"a carriage return", replaceLine(valid, row0, "........\r"), at(row0, "carriage return in line")},
         {"a glyph after the last", valid + "0x00 again\n", at(lastLine + 1, "text after the last glyph 0xFF")},
-        {"a short last glyph", valid.substr(0, valid.size() - 9), at(lastLine - 1, "unexpected end of file: glyph 0xFF has 15 of 16 rows")},
+        {"a short last glyph", valid.substr(0, valid.size() - 9),
+         at(lastLine - 1, "unexpected end of file: glyph 0xFF has 15 of 16 rows")},
         {"an empty file", "", at(0, "unexpected end of file: glyph 0x00 missing")},
     };
     for (const Fault& fault : faults) {
