@@ -69,8 +69,14 @@ protected:
     }
 
     void TearDown() override {
-        if (!server.empty()) std::system(("tmux -L " + server + " kill-server >/dev/null 2>&1").c_str());
+        if (!server.empty()) stop();
         if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+
+    // Ends the server and clears the files of the run, ready for another.
+    void stop() {
+        std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+        for (const char* name : {"before", "after", "out", "pid", "status"}) std::filesystem::remove(dir + "/" + name);
     }
 
     // Runs the probe for `count` keys in a fresh pane, with "RESTORED" as the
@@ -178,13 +184,17 @@ TEST_F(TerminalKeys, NormalEndRestores) {
     expectTerminalAsBefore();
 }
 
-TEST_F(TerminalKeys, TerminatedWhileWaiting) {
-    start(5);
-    ASSERT_TRUE(waitFor([&] { return raw(); }));
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(status(), 128 + SIGTERM);
-    EXPECT_EQ(output(), "RESTORED");
-    expectTerminalAsBefore();
+TEST_F(TerminalKeys, KilledWhileWaiting) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(sig);
+        start(5);
+        ASSERT_TRUE(waitFor([&] { return raw(); }));
+        ASSERT_EQ(kill(pid, sig), 0);
+        EXPECT_EQ(status(), 128 + sig);
+        EXPECT_EQ(output(), "RESTORED");
+        expectTerminalAsBefore();
+        stop();
+    }
 }
 
 TEST_F(TerminalKeys, CtrlZGivesTheTerminalBackAndWaitsOn) {
