@@ -1,0 +1,144 @@
+// Helpers for the chart tests: a rocket in the record, a scratch folder to
+// save charts in, screen snapshots and a look at a saved GIF's header.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "charts/charts.h"
+#include "sim/sim.h"
+
+struct ChartRocket {
+    std::vector<double> mach, cd, time, thrust;
+
+    // The rocket of examples/rkt.par.
+    static ChartRocket example() {
+        return ChartRocket{{0.0, 0.8, 1.2}, {0.60, 0.65, 0.90}, {0.0, 0.2, 0.9, 1.4}, {0.0, 14.0, 6.0, 0.0}};
+    }
+
+    // Puts the rocket into the record as the parameter reader would; the
+    // vectors must outlive its use.
+    void install(double referenceArea = 4.5e-4, double launchMass = 0.09, double propellantMass = 0.01,
+                 double siteAltitude = 250) {
+        rocket = RocketParameters{};
+        state = FlightState{};
+        summary = FlightSummary{};
+        rocket.referenceArea = referenceArea;
+        rocket.launchMass = launchMass;
+        rocket.propellantMass = propellantMass;
+        rocket.siteAltitude = siteAltitude;
+        rocket.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
+        rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(time.size()), time.data(), thrust.data()};
+        for (double value : thrust)
+            if (value > rocket.maxThrust) rocket.maxThrust = value;
+        rocket.burnTime = time.back();
+    }
+};
+
+inline void noObserver() {}
+
+// The 16 chart colours as the GIF files must carry them.
+constexpr int expectedPalette[16][3] = {
+    {0, 0, 0},       {0, 0, 160},   {0, 160, 0},   {0, 160, 160}, {160, 0, 0},   {160, 0, 160},
+    {160, 160, 0},   {160, 160, 160}, {96, 96, 96}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+};
+
+// Runs each test in a fresh folder of its own, so that charts land there.
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = std::filesystem::current_path();
+        char pattern[] = "/tmp/rkt-charts-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path home, folder;
+};
+
+inline int16_t pixel(int x, int y) {
+    return getPixel(screenImage, static_cast<int16_t>(x), static_cast<int16_t>(y));
+}
+
+using Snapshot = std::vector<int16_t>;
+
+inline Snapshot snapshot() {
+    Snapshot pixels;
+    pixels.reserve(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) pixels.push_back(pixel(x, y));
+    return pixels;
+}
+
+// The screen as `draw` alone leaves it on a cleared screen.
+inline Snapshot drawnAlone(const std::function<void()>& draw) {
+    beginChart();
+    draw();
+    return snapshot();
+}
+
+// The screen as `draw` leaves it on a screen filled with `untouched`, a
+// colour that no chart uses.
+constexpr int16_t untouched = 13;
+inline Snapshot drawnOver(const std::function<void()>& draw) {
+    beginChart();
+    fillRect(0, 0, 639, 479, untouched);
+    draw();
+    return snapshot();
+}
+
+// Counts the pixels that `draw` sets (see drawnOver) but that `chart` shows
+// otherwise: text drawn over curves must stand as drawn.
+inline int misdrawn(const Snapshot& chart, const std::function<void()>& draw) {
+    Snapshot expected = drawnOver(draw);
+    int count = 0;
+    for (size_t i = 0; i < chart.size(); ++i) count += expected[i] != untouched && expected[i] != chart[i];
+    return count;
+}
+
+// Counts the pixels of the rectangle (x1, y1)-(x2, y2) in which two
+// snapshots differ.
+inline int differences(const Snapshot& a, const Snapshot& b, int x1, int y1, int x2, int y2) {
+    int count = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) count += a[y * 640 + x] != b[y * 640 + x];
+    return count;
+}
+
+inline std::vector<unsigned char> fileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A chart file: GIF87a, 640 x 480, the 16 chart colours, image data and the
+// trailer.
+inline ::testing::AssertionResult isChartGif(const std::string& name) {
+    std::vector<unsigned char> f = fileBytes(name);
+    if (f.size() < 13 + 48 + 11 + 3) return ::testing::AssertionFailure() << name << ": too short";
+    if (std::string(f.begin(), f.begin() + 6) != "GIF87a") return ::testing::AssertionFailure() << "signature";
+    if (f[6] != 0x80 || f[7] != 0x02 || f[8] != 0xE0 || f[9] != 0x01)
+        return ::testing::AssertionFailure() << name << ": not 640 x 480";
+    if (f[10] != 0xB3) return ::testing::AssertionFailure() << name << ": not 16 colours";
+    for (int i = 0; i < 16; ++i) {
+        const int* c = expectedPalette[i];
+        if (f[13 + 3 * i] != c[0] || f[14 + 3 * i] != c[1] || f[15 + 3 * i] != c[2])
+            return ::testing::AssertionFailure() << name << ": colour " << i;
+    }
+    if (f[61] != 0x2C || f[71] != 4) return ::testing::AssertionFailure() << name << ": image descriptor";
+    if (f[f.size() - 1] != 0x3B || f[f.size() - 2] != 0x00) return ::testing::AssertionFailure() << "trailer";
+    return ::testing::AssertionSuccess();
+}
