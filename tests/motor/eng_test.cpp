@@ -197,7 +197,7 @@ TEST(MotorFile, ReadMotorFileNamesTheMissingFile) {
     EXPECT_EQ(error, "/: Is a directory");
 }
 
-TEST(Numbers, ParseNumberTakesDecimalFormsOnly) {
+TEST(MotorNumbers, ParseNumberTakesDecimalFormsOnly) {
     struct Case {
         const char* text;
         bool ok;

@@ -51,7 +51,7 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-TEST(ParameterFile, ReadsBackToTheSameValuesBitForBit) {
+TEST(ParFile, ReadsBackToTheSameValuesBitForBit) {
     Motor motor = sampleMotor();
     RocketFigures figures{};
     // Values that take all 17 digits, to catch any printing that rounds.
@@ -83,7 +83,7 @@ TEST(ParameterFile, ReadsBackToTheSameValuesBitForBit) {
     EXPECT_EQ(rocket.burnTime, 3.2);
 }
 
-TEST(ParameterFile, LaysOutCommentedItemsInReaderOrder) {
+TEST(ParFile, LaysOutCommentedItemsInReaderOrder) {
     Motor motor = sampleMotor();
     motor.timeValues = {0, 0.5, 1};
     motor.thrustValues = {0, 10, 0};
@@ -110,7 +110,7 @@ TEST(ParameterFile, LaysOutCommentedItemsInReaderOrder) {
     EXPECT_NE(lines[1].find("24 mm x 70 mm"), std::string::npos);
 }
 
-TEST(ParameterFile, CommentsStaySafeForLongOrOddNames) {
+TEST(ParFile, CommentsStaySafeForLongOrOddNames) {
     Motor motor = sampleMotor();
     motor.designation = std::string(300, 'D');
     motor.maker = "Acme\rRockets";
@@ -138,7 +138,7 @@ TEST(ParameterFile, CommentsStaySafeForLongOrOddNames) {
     EXPECT_EQ(rocket.thrustCurve.rows, 9);
 }
 
-TEST(Numbers, FormatNumberReadsBackExactly) {
+TEST(MotorNumbers, FormatNumberReadsBackExactly) {
     const double values[] = {0.1, 1.0 / 3.0, 4.5238934211693019e-04, 1e-300, 5e-324, 1.7976931348623157e308,
                              -0.0, 123456789012345678.0, 2.5};
     for (double v : values) {
@@ -151,7 +151,7 @@ TEST(Numbers, FormatNumberReadsBackExactly) {
     EXPECT_EQ(areaFromDiameter(24), 3.141592653589793 * (0.024 * 0.024) / 4.0);
 }
 
-TEST(DragTable, ReadsRowsWithComments) {
+TEST(DragFile, ReadsRowsWithComments) {
     DragRows drag;
     std::string error;
     ASSERT_TRUE(parseDragTable("# Mach Cd\r\n0 0.45\r\n\r\n0.8\t0.5  # transonic rise\n1.2 0.75\n",
@@ -161,7 +161,7 @@ TEST(DragTable, ReadsRowsWithComments) {
     EXPECT_EQ(drag.cdValues, (std::vector<double>{0.45, 0.5, 0.75}));
 }
 
-TEST(DragTable, RejectsBadRows) {
+TEST(DragFile, RejectsBadRows) {
     struct Case {
         const char* text;
         const char* message;
