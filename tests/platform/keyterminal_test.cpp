@@ -65,7 +65,7 @@ protected:
         char pattern[] = "/tmp/rkt-keys-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        server = "rkt-keys-" + std::to_string(getpid());
+        server = dir + "/tmux.socket";  // a private server, gone with the folder
     }
 
     void TearDown() override {
@@ -99,7 +99,7 @@ protected:
         pid = std::atoi(readFile(dir + "/pid").c_str());
     }
 
-    std::string tmux() const { return "tmux -L " + server; }
+    std::string tmux() const { return "tmux -S " + server; }
 
     // True once the pane's terminal is in raw mode, that is: the probe waits.
     bool raw() const {
