@@ -1,0 +1,202 @@
+// The real rkt in a fresh folder, keys piped to its standard input, no
+// display.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs rkt in `folder` with `keys` on a pipe (or /dev/null when keys is
+// null) and the given arguments.
+Outcome runRkt(const fs::path& folder, const char* keys, std::vector<std::string> arguments = {}) {
+    fs::path outFile = folder.parent_path() / (folder.filename().string() + ".stdout");
+    fs::path errFile = folder.parent_path() / (folder.filename().string() + ".stderr");
+    int keyPipe[2] = {-1, -1};
+    if (keys != nullptr && pipe(keyPipe) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        int in = keys != nullptr ? keyPipe[0] : open("/dev/null", O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (keys != nullptr) close(keyPipe[1]);
+        setenv("RKT_DISPLAY", "none", 1);
+        std::vector<char*> argv{const_cast<char*>(RKT_EXECUTABLE)};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(RKT_EXECUTABLE, argv.data());
+        _exit(127);
+    }
+    if (keys != nullptr) {
+        close(keyPipe[0]);
+        std::string bytes(keys);
+        if (!bytes.empty() && write(keyPipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            ADD_FAILURE() << "keys not written";
+        close(keyPipe[1]);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    Outcome run;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.out = readFile(outFile);
+    run.err = readFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return run;
+}
+
+// A chart file: GIF87a, 640 x 480, the 16 chart colours, the trailer.
+::testing::AssertionResult isChartGif(const fs::path& path) {
+    static const unsigned char palette[48] = {
+        0, 0, 0,       0, 0, 160,     0, 160, 0,     0, 160, 160,   160, 0, 0,     160, 0, 160,
+        160, 160, 0,   160, 160, 160, 96, 96, 96,    0, 0, 255,     0, 255, 0,     0, 255, 255,
+        255, 0, 0,     255, 0, 255,   255, 255, 0,   255, 255, 255,
+    };
+    std::string f = readFile(path);
+    if (f.size() < 100) return ::testing::AssertionFailure() << path << " is too short";
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(f.data());
+    if (f.compare(0, 6, "GIF87a") != 0) return ::testing::AssertionFailure() << path << ": signature";
+    if (b[6] != 0x80 || b[7] != 0x02 || b[8] != 0xE0 || b[9] != 0x01)
+        return ::testing::AssertionFailure() << path << ": not 640 x 480";
+    if (b[10] != 0xB3) return ::testing::AssertionFailure() << path << ": not 16 colours";
+    for (int i = 0; i < 48; ++i)
+        if (b[13 + i] != palette[i]) return ::testing::AssertionFailure() << path << ": palette byte " << i;
+    if (b[61] != 0x2C || b[66] != 0x80 || b[67] != 0x02 || b[68] != 0xE0 || b[69] != 0x01)
+        return ::testing::AssertionFailure() << path << ": image descriptor";
+    if (b[f.size() - 1] != 0x3B) return ::testing::AssertionFailure() << path << ": trailer";
+    return ::testing::AssertionSuccess();
+}
+
+const char* const charts[] = {"rkt1.gif", "rkt2.gif", "rkt3.gif"};
+const std::string message = "Parametricky soubor chybi nebo je chybny.\n";
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/rkt-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    void copyExample() { fs::copy_file(RKT_EXAMPLE, folder / "rkt.par"); }
+    fs::path folder;
+};
+
+struct Row {
+    const char* name;
+    const char* keys;  // null: standard input is /dev/null
+    int chartsWritten;
+    int status;
+};
+
+TEST_F(EndToEnd, EachWayOfEndingWritesItsFilesAndStatus) {
+    Row rows[] = {
+        {"Esc at the first pause", "\x1b", 1, 1},
+        {"Esc at the second pause", " \x1b", 2, 1},
+        {"Esc at the third pause", "\r\n\x1b", 3, 1},
+        {"another key at the end", "abc", 3, 0},
+        {"Esc after the last pause is never read", "xyz\x1b", 3, 0},
+        {"end of input", "", 3, 0},
+        {"/dev/null", nullptr, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        copyExample();
+        Outcome run = runRkt(folder, row.keys);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        std::string report = readFile(folder / "rkt.out");
+        EXPECT_EQ(report.rfind("  t[s]    Fg[N]    Fe[N]", 0), 0u);
+        EXPECT_NE(report.find(" hmax =     321.773 m     t =     7.830 s\n"), std::string::npos);
+        for (int i = 0; i < 3; ++i) {
+            fs::path chart = folder / charts[i];
+            if (i < row.chartsWritten) {
+                EXPECT_TRUE(isChartGif(chart));
+                EXPECT_GT(fs::file_size(chart), 1000u) << charts[i];
+            } else {
+                EXPECT_FALSE(fs::exists(chart)) << charts[i];
+            }
+        }
+    }
+}
+
+TEST_F(EndToEnd, AMissingOrMalformedParameterFileWritesNothing) {
+    for (bool malformed : {false, true}) {
+        SCOPED_TRACE(malformed ? "malformed" : "missing");
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        if (malformed) writeFile(folder / "rkt.par", "4.5e-4\n0.09\nkg\n");
+        writeFile(folder / "rkt.out", "an old report\n");
+        Outcome run = runRkt(folder, "abc");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(readFile(folder / "rkt.out"), "an old report\n");
+        for (const char* chart : charts) EXPECT_FALSE(fs::exists(folder / chart)) << chart;
+    }
+}
+
+TEST_F(EndToEnd, FilesARunDoesNotReachStayAsTheyWere) {
+    copyExample();
+    for (const char* chart : charts) writeFile(folder / chart, std::string("old ") + chart);
+    writeFile(folder / "rkt.out", "old report");
+    Outcome run = runRkt(folder, "\x1b");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(readFile(folder / "rkt.out"), "old report");
+    EXPECT_TRUE(isChartGif(folder / "rkt1.gif"));
+    EXPECT_EQ(readFile(folder / "rkt2.gif"), "old rkt2.gif");
+    EXPECT_EQ(readFile(folder / "rkt3.gif"), "old rkt3.gif");
+}
+
+TEST_F(EndToEnd, ArgumentsChangeNothing) {
+    copyExample();
+    Outcome plain = runRkt(folder, "ab\x1b");
+    std::vector<std::string> files;
+    for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}) files.push_back(readFile(folder / name));
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--help"}, {"-h", "rkt.par"}, {"other.par", "--version", ""}}) {
+        SCOPED_TRACE(arguments[0]);
+        for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}) fs::remove(folder / name);
+        Outcome run = runRkt(folder, "ab\x1b", arguments);
+        EXPECT_EQ(run.status, plain.status);
+        EXPECT_EQ(run.out, plain.out);
+        EXPECT_EQ(run.err, plain.err);
+        int i = 0;
+        for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"})
+            EXPECT_EQ(readFile(folder / name), files[i++]) << name;
+    }
+    EXPECT_EQ(plain.status, 1);
+}
+
+}  // namespace
