@@ -143,6 +143,10 @@ TEST_F(Canvas, TimeLabelsLeaveOutCentresFrom560) {
     Snapshot labels = drawnAlone([] { labelTimeAxis(50, 570); });
     EXPECT_EQ(labels, expectedTimeLabels({{164, "10"}, {278, "20"}, {392, "30"}, {506, "40"}}, false));
 
+    summary.flightTime = 55.8;  // t = 50 lies at x = 560.75, centre 560: left out
+    labels = drawnAlone([] { labelTimeAxis(50, 570); });
+    EXPECT_EQ(labels, expectedTimeLabels({{152, "10"}, {254, "20"}, {356, "30"}, {458, "40"}}, false));
+
     summary.flightTime = 100;  // t = 90 lies at x = 563
     labels = drawnAlone([] { labelTimeAxis(50, 570); });
     EXPECT_EQ(labels, expectedTimeLabels({{107, "10"}, {164, "20"}, {221, "30"}, {278, "40"}, {335, "50"},
@@ -152,6 +156,24 @@ TEST_F(Canvas, TimeLabelsLeaveOutCentresFrom560) {
     summary.flightTime = 4.99;  // no number labels at all
     labels = drawnAlone([] { labelTimeAxis(150, 470); });
     EXPECT_EQ(labels, expectedTimeLabels({}, false));
+}
+
+TEST_F(Canvas, WithoutAFlightTimeTheTimeAxisHasNeitherTicksNorLabels) {
+    for (double flightTime : {0.0, -1.0, nan, inf}) {
+        summary.flightTime = flightTime;
+        Snapshot axis = drawnAlone([] {
+            drawTimeAxis(50, 570);
+            labelTimeAxis(50, 570);
+        });
+        Snapshot expected = drawnAlone([&] {
+            drawLine(50, 240, 620, 240, colourGrey);
+            if (flightTime < 100)
+                drawHaloText(600, 248, "t[s]", colourBlack, colourGrey);
+            else
+                drawHaloText(592, 248, "t[10s]", colourBlack, colourGrey);
+        });
+        EXPECT_EQ(axis, expected) << flightTime;
+    }
 }
 
 constexpr StepRow testSteps[] = {{10, 1}, {50, 5}, {inf, 100}};

@@ -75,12 +75,16 @@ TEST_F(OddData, ARocketTooHeavyToLeaveThePad) {
                                                     colourGreen));
 }
 
-TEST_F(OddData, AnEnormousThrust) {
-    example.thrust = {0, 1e300, 1e300, 0};
-    example.install();
-    drawAll();
-    EXPECT_EQ(at(force, 46, 240), colourGrey);  // all 512 labels on row 240
-    EXPECT_EQ(at(force, 46, 239), colourBlack);
+TEST_F(OddData, EnormousAndInfiniteThrust) {
+    for (double thrust : {1e300, inf}) {
+        example.thrust = {0, thrust, thrust, 0};
+        example.install();
+        drawAll();
+        // 1e300 N: all 512 labels fall on row 240; infinity: no scale, no labels.
+        EXPECT_EQ(at(force, 46, 240), thrust == inf ? colourBlack : colourGrey) << thrust;
+        EXPECT_EQ(at(force, 46, 239), colourBlack) << thrust;
+        EXPECT_EQ(at(force, 50, 460), colourGrey) << thrust;
+    }
 }
 
 struct BadPropellant {
