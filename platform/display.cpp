@@ -69,7 +69,9 @@ bool desktopPresent() {
 // Whether a backend can be tried at all, before opening it.
 bool possible(int backend) {
     if (isTerminalBackend(backend)) return terminalOutputIsTty();
-    if (backend == windowBackend) return displayWindowDriver != nullptr;
+    // Without a desktop a window could open where nobody sees it.
+    if (backend == windowBackend)
+        return displayWindowDriver != nullptr && (desktopPresent() || std::getenv("SDL_VIDEODRIVER") != nullptr);
     return true;
 }
 
@@ -81,7 +83,7 @@ int detectBackend(bool& probing) {
     probing = true;
     if (answers.kitty) return kittyBackend;
     if (answers.sixel) return sixelBackend;
-    if (displayWindowDriver != nullptr && desktopPresent()) return windowBackend;
+    if (possible(windowBackend)) return windowBackend;
     return textBackend;
 }
 

@@ -1,0 +1,260 @@
+// The terminal backends in a real terminal (tmux): the picture the text
+// backend leaves in the pane, and the terminal's state after every way out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pattern.h"
+#include "platform/display.h"
+#include "support.h"
+
+using namespace displaytest;
+
+namespace {
+
+const std::string probe = RKT_DISPLAY_PROBE;
+
+// One tmux server of its own, on a socket in a scratch folder.
+struct Tmux {
+    std::string dir, socket;
+
+    bool start(const std::string& command, int columns, int rows) {
+        socket = dir + "/tmux.sock";
+        writeFile(dir + "/tmux.conf", "set -g status off\nset -g escape-time 0\n");
+        return shell("/usr/bin/tmux -S '" + socket + "' -f '" + dir + "/tmux.conf' new-session -d -x " +
+                     std::to_string(columns) + " -y " + std::to_string(rows) + " \"" + command + "\"") == 0;
+    }
+    std::string tmux(const std::string& arguments) const {
+        return output("/usr/bin/tmux -S '" + socket + "' " + arguments + " 2>/dev/null");
+    }
+    std::string capture() const { return tmux("capture-pane -e -p"); }
+    ~Tmux() {
+        if (!socket.empty()) shell("/usr/bin/tmux -S '" + socket + "' kill-server 2>/dev/null");
+    }
+};
+
+// A pane cell: the half block with its two colours, or anything else.
+struct Cell {
+    bool block = false;
+    long top = -1, bottom = -1;  // 0xRRGGBB, or 0x1000000 + n for 256-colour n
+};
+
+// Parses capture-pane -e output into cells, following the SGR state.
+std::vector<std::vector<Cell>> parsePane(const std::string& text) {
+    std::vector<std::vector<Cell>> rows(1);
+    long foreground = -1, background = -1;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = text.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
+            if (end == std::string::npos) break;
+            if (text[end] == 'm') {
+                std::vector<long> p;
+                std::string params = text.substr(i + 2, end - i - 2);
+                size_t at = 0;
+                while (at <= params.size()) {
+                    size_t stop = params.find_first_of(";:", at);
+                    if (stop == std::string::npos) stop = params.size();
+                    p.push_back(stop > at ? std::stol(params.substr(at, stop - at)) : 0);
+                    at = stop + 1;
+                }
+                for (size_t k = 0; k < p.size(); ++k) {
+                    if (p[k] == 0) foreground = background = -1;
+                    else if (p[k] == 39) foreground = -1;
+                    else if (p[k] == 49) background = -1;
+                    else if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size()) {
+                        long value = -1;
+                        if (p[k + 1] == 2 && k + 4 < p.size()) {
+                            value = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
+                        } else if (p[k + 1] == 5 && k + 2 < p.size()) {
+                            value = 0x1000000 + p[k + 2];
+                        }
+                        (p[k] == 38 ? foreground : background) = value;
+                        k += p[k + 1] == 2 ? 4 : 2;
+                    }
+                }
+            }
+            i = end + 1;
+        } else {
+            Cell cell;
+            size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            if (text.compare(i, 3, "\xe2\x96\x80") == 0) cell = {true, foreground, background};
+            rows.back().push_back(cell);
+            i += length;
+        }
+    }
+    return rows;
+}
+
+struct Layout {
+    int columns, rows;    // the pane
+    int width, height;    // the picture in half-block pixels
+    int top, left;        // its first cell, 1-based
+};
+
+long expectedColour(int index, bool trueColour) {
+    return trueColour ? static_cast<long>(displayStandardColours[index]) : 0x1000000 + displayPaletteIndex(index);
+}
+
+// How many cells of the pane differ from the pattern in this layout.
+int mismatches(const std::string& capture, const Layout& layout, bool trueColour) {
+    std::vector<uint8_t> pixels = patternPixels();
+    std::vector<uint8_t> small(static_cast<size_t>(layout.width) * layout.height);
+    displayResample(pixels.data(), layout.width, layout.height, small.data());
+    std::vector<std::vector<Cell>> cells = parsePane(capture);
+    int wrong = 0;
+    for (int r = 0; r < (layout.height + 1) / 2; ++r) {
+        for (int x = 0; x < layout.width; ++x) {
+            size_t row = static_cast<size_t>(layout.top - 1 + r), column = static_cast<size_t>(layout.left - 1 + x);
+            if (row >= cells.size() || column >= cells[row].size()) {
+                ++wrong;
+                continue;
+            }
+            const Cell& cell = cells[row][column];
+            int upper = small[static_cast<size_t>(2 * r) * layout.width + x];
+            int lower = 2 * r + 1 < layout.height ? small[static_cast<size_t>(2 * r + 1) * layout.width + x] : 0;
+            if (!cell.block || cell.top != expectedColour(upper, trueColour) ||
+                cell.bottom != expectedColour(lower, trueColour))
+                ++wrong;
+        }
+    }
+    return wrong;
+}
+
+class TmuxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTool("/usr/bin/tmux")) GTEST_SKIP() << "needs tmux";
+        dir = makeTempDir();
+        pane.dir = dir;
+    }
+    void TearDown() override { removeTree(dir); }
+
+    // The probe in the pane, between two records of the terminal's settings
+    // and a look for bytes left in its input.
+    bool startProbe(const std::string& environment, const std::string& arguments, int columns, int rows) {
+        writeFile(dir + "/pane.sh", "cd '" + dir + "'\nstty -g > before\nenv -u DISPLAY -u WAYLAND_DISPLAY " +
+                                        environment + " '" + probe + "' log " + arguments +
+                                        "\necho $? > status\nstty -g > after\n"
+                                        "stty -icanon -echo min 0 time 3\n"
+                                        "dd bs=256 count=1 of=leftover 2>/dev/null\n"
+                                        "stty $(cat before)\necho > done\nexec sleep 600\n");
+        return pane.start("sh " + dir + "/pane.sh", columns, rows) &&
+               waitFor([&] { return contains(readFile(dir + "/log"), "pid "); }, 5000);
+    }
+    bool finished() {
+        return waitFor([&] { return access((dir + "/done").c_str(), F_OK) == 0; }, 8000);
+    }
+    std::string pid() {
+        std::string log = readFile(dir + "/log");
+        size_t at = log.find("pid ");
+        return at == std::string::npos ? "" : log.substr(at + 4, log.find('\n', at) - at - 4);
+    }
+    // The pane as it was found: settings, main screen, cursor, nothing left.
+    void expectTerminalGivenBack() {
+        EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
+        EXPECT_EQ(readFile(dir + "/leftover"), "");
+        EXPECT_EQ(pane.tmux("display -p '#{alternate_on} #{cursor_flag}'"), "0 1\n");
+        std::string screen = pane.capture();
+        EXPECT_FALSE(contains(screen, "\xe2\x96\x80")) << "picture left on the main screen";
+        EXPECT_FALSE(contains(screen, "Gi=")) << screen;
+        EXPECT_FALSE(contains(screen, "?6")) << screen;
+    }
+
+    std::string dir;
+    Tmux pane;
+};
+
+}  // namespace
+
+TEST_F(TmuxTest, TextBackendShowsThePictureAndFollowsAResize) {
+    struct Case {
+        const char* environment;
+        bool trueColour;
+    };
+    for (Case c : {Case{"COLORTERM=truecolor", true}, Case{"COLORTERM=", false}}) {
+        SCOPED_TRACE(c.environment);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(startProbe(c.environment, "keys 1", 80, 24));
+        EXPECT_TRUE(contains(readFile(dir + "/log"), "driver text"));  // tmux answers, without graphics
+        const Layout first{80, 24, 64, 48, 1, 9};
+        EXPECT_TRUE(waitFor([&] { return mismatches(pane.capture(), first, c.trueColour) == 0; }, 5000))
+            << mismatches(pane.capture(), first, c.trueColour) << " cells differ";
+        pane.tmux("resize-window -x 100 -y 31");
+        const Layout second{100, 31, 80, 60, 1, 11};
+        EXPECT_TRUE(waitFor([&] { return mismatches(pane.capture(), second, c.trueColour) == 0; }, 5000))
+            << mismatches(pane.capture(), second, c.trueColour) << " cells differ after the resize";
+        pane.tmux("send-keys Escape");
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(readFile(dir + "/status"), "1\n");
+        expectTerminalGivenBack();
+    }
+}
+
+TEST_F(TmuxTest, EveryWayOutGivesTheTerminalBack) {
+    struct Case {
+        const char* name;
+        const char* environment;
+        const char* arguments;
+        const char* action;  // send-keys argument, "TERM" for a signal, "" for none
+        const char* status;
+    };
+    const Case cases[] = {
+        {"end", "", "keys 1", "Enter", "0\n"},
+        {"escape", "", "keys 1", "Escape", "1\n"},
+        {"ctrl-c", "", "keys 1", "C-c", "130\n"},
+        {"sigterm", "", "keys 1", "TERM", "143\n"},
+        {"exit(1) in graphics mode", "", "exit", "", "1\n"},
+        {"kitty, escape", "RKT_DISPLAY=kitty", "keys 1", "Escape", "1\n"},
+        {"sixel, ctrl-c", "RKT_DISPLAY=sixel", "keys 1", "C-c", "130\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(startProbe(c.environment, c.arguments, 80, 24));
+        if (std::string(c.action) == "TERM") {
+            ASSERT_FALSE(pid().empty());
+            // The picture first: the signal must come during the pause.
+            waitFor([&] { return contains(pane.capture(), "\xe2\x96\x80"); }, 3000);
+            shell("kill -TERM " + pid());
+        } else if (*c.action != '\0') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            pane.tmux(std::string("send-keys ") + c.action);
+        }
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(readFile(dir + "/status"), c.status);
+        expectTerminalGivenBack();
+    }
+}
+
+TEST(NoTerminal, NothingIsWrittenAndFallbacksSaySoOnce) {
+    std::string dir = makeTempDir();
+    struct Case {
+        const char* environment;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"RKT_DISPLAY=none", ""},
+        {"RKT_DISPLAY=text", "rkt: display 'text' is not available, using 'none'\n"},
+        {"RKT_DISPLAY=kitty", "rkt: display 'kitty' is not available, using 'none'\n"},
+        {"RKT_DISPLAY=window SDL_VIDEODRIVER=x11", "rkt: display 'window' is not available, using 'none'\n"},
+        {"RKT_DISPLAY=vga", "rkt: display 'vga' is not available, using 'auto'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        int status = shell("cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + c.environment + " '" + probe +
+                           "' log keys 3 < /dev/null > out 2> err");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(readFile(dir + "/out"), "");
+        EXPECT_EQ(readFile(dir + "/err"), c.message);
+        EXPECT_EQ(readFile(dir + "/log").substr(0, 12), "driver none\n");
+    }
+    removeTree(dir);
+}
