@@ -108,7 +108,8 @@ TEST_F(ScreenTest, WindowShowsThePictureScaledAndDeliversKeys) {
     xdotool("windowfocus --sync " + window + " key a F1 Escape");
     EXPECT_EQ(waitExit(child, 5000), 1);
     child = -1;
-    EXPECT_EQ(readFile(dir + "/log").substr(readFile(dir + "/log").find("\n", 12) + 1), "97\n0\n59\n27\nrestored\n");
+    std::string log = readFile(dir + "/log");
+    EXPECT_EQ(log.substr(log.find('\n', log.find("pid")) + 1), "97\n0\n59\n27\nrestored\n");
     EXPECT_EQ(readFile(dir + "/out"), "");
     EXPECT_EQ(readFile(dir + "/err"), "");
 }

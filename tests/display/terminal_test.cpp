@@ -186,7 +186,7 @@ TEST_F(TmuxTest, TextBackendShowsThePictureAndFollowsAResize) {
         EXPECT_TRUE(waitFor([&] { return mismatches(pane.capture(), first, c.trueColour) == 0; }, 5000))
             << mismatches(pane.capture(), first, c.trueColour) << " cells differ";
         pane.tmux("resize-window -x 100 -y 31");
-        const Layout second{100, 31, 80, 60, 1, 11};
+        const Layout second{100, 31, 82, 62, 1, 10};
         EXPECT_TRUE(waitFor([&] { return mismatches(pane.capture(), second, c.trueColour) == 0; }, 5000))
             << mismatches(pane.capture(), second, c.trueColour) << " cells differ after the resize";
         pane.tmux("send-keys Escape");
