@@ -258,3 +258,16 @@ TEST(NoTerminal, NothingIsWrittenAndFallbacksSaySoOnce) {
     }
     removeTree(dir);
 }
+
+TEST(MissingParameterFile, TouchesNothingOnTheTerminal) {
+    if (!haveTool("/usr/bin/script")) GTEST_SKIP() << "needs script (bsdutils)";
+    std::string dir = makeTempDir();
+    // script gives the program a terminal of its own and records all it writes.
+    EXPECT_EQ(shell("cd '" + dir + "' && /usr/bin/script -q -e -c '" + std::string(RKT_PROGRAM) +
+                    "' typescript < /dev/null > /dev/null 2>&1"),
+              0);
+    std::string written = readFile(dir + "/typescript");
+    EXPECT_TRUE(contains(written, "Parametricky soubor chybi nebo je chybny."));
+    EXPECT_FALSE(contains(written, "\x1b")) << written;
+    removeTree(dir);
+}
