@@ -29,9 +29,11 @@ struct Tmux {
         return output("/usr/bin/tmux -S '" + socket + "' " + arguments + " 2>/dev/null");
     }
     std::string capture() const { return tmux("capture-pane -e -p"); }
-    ~Tmux() {
+    void stop() {
         if (!socket.empty()) shell("/usr/bin/tmux -S '" + socket + "' kill-server 2>/dev/null");
+        socket.clear();
     }
+    ~Tmux() { stop(); }
 };
 
 // A pane cell: the half block with its two colours, or anything else.
@@ -132,7 +134,10 @@ protected:
         dir = makeTempDir();
         pane.dir = dir;
     }
-    void TearDown() override { removeTree(dir); }
+    void TearDown() override {
+        pane.stop();  // while its socket is still there
+        removeTree(dir);
+    }
 
     // The probe in the pane, between two records of the terminal's settings
     // and a look for bytes left in its input.
@@ -142,7 +147,7 @@ protected:
                                         "\necho $? > status\nstty -g > after\n"
                                         "stty -icanon -echo min 0 time 3\n"
                                         "dd bs=256 count=1 of=leftover 2>/dev/null\n"
-                                        "stty $(cat before)\necho > done\nexec sleep 600\n");
+                                        "stty $(cat before)\necho > done\nexec sleep 60\n");
         return pane.start("sh " + dir + "/pane.sh", columns, rows) &&
                waitFor([&] { return contains(readFile(dir + "/log"), "pid "); }, 5000);
     }
