@@ -18,7 +18,7 @@ bool noneOpen() { return true; }
 void noneClose() {}
 void noneShow(const uint8_t*) {}
 
-const DisplayDriver noneDriver = {"none", noneOpen, noneClose, noneShow, nullptr};
+const DisplayDriver noneDriver = {"none", noneOpen, noneClose, noneShow, nullptr, nullptr};
 
 volatile std::sig_atomic_t resized = 0;
 struct sigaction formerResizeAction;
@@ -162,7 +162,13 @@ void displayShow() {
 }
 
 void displayService() {
-    if (resized != 0 && activeDriver != nullptr) {
+    if (activeDriver == nullptr) return;
+    // Continued after a stop: the terminal was given back meanwhile.
+    if (terminalTakeContinued() && activeDriver->resume != nullptr) {
+        activeDriver->resume();
+        resized = 1;
+    }
+    if (resized != 0) {
         resized = 0;
         activeDriver->show(framebuffer);
     }

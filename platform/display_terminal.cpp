@@ -51,6 +51,7 @@ void appendCursor(std::string& out, int row, int column) {
 // ---- kitty ----
 
 bool kittyOpen() { return enter(kittyLeave()); }
+void kittyResume() { kittyOpen(); }
 void kittyClose() { leave(kittyLeave()); }
 
 void kittyShow(const uint8_t* pixels) {
@@ -82,6 +83,7 @@ void kittyShow(const uint8_t* pixels) {
 // ---- sixel ----
 
 bool sixelOpen() { return enter(leaveScreen); }
+void sixelResume() { sixelOpen(); }
 void sixelClose() { leave(leaveScreen); }
 
 void sixelShow(const uint8_t* pixels) {
@@ -115,6 +117,7 @@ void sixelShow(const uint8_t* pixels) {
 // ---- text ----
 
 bool textOpen() { return enter(leaveScreen); }
+void textResume() { textOpen(); }
 void textClose() { leave(leaveScreen); }
 
 bool trueColour() {
@@ -160,9 +163,9 @@ void drainInput(int waitMs) {
 
 }  // namespace
 
-const DisplayDriver displayKittyDriver = {"kitty", kittyOpen, kittyClose, kittyShow, nullptr};
-const DisplayDriver displaySixelDriver = {"sixel", sixelOpen, sixelClose, sixelShow, nullptr};
-const DisplayDriver displayTextDriver = {"text", textOpen, textClose, textShow, nullptr};
+const DisplayDriver displayKittyDriver = {"kitty", kittyOpen, kittyClose, kittyShow, nullptr, kittyResume};
+const DisplayDriver displaySixelDriver = {"sixel", sixelOpen, sixelClose, sixelShow, nullptr, sixelResume};
+const DisplayDriver displayTextDriver = {"text", textOpen, textClose, textShow, nullptr, textResume};
 
 bool displayWriteAll(const char* bytes, std::size_t size) {
     std::fflush(stdout);

@@ -187,7 +187,7 @@ int windowReadKey() {
     }
 }
 
-const DisplayDriver windowDriver = {"window", windowOpen, windowClose, windowShow, windowReadKey};
+const DisplayDriver windowDriver = {"window", windowOpen, windowClose, windowShow, windowReadKey, nullptr};
 
 }  // namespace
 
