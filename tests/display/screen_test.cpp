@@ -89,8 +89,10 @@ protected:
 
 TEST_F(ScreenTest, WindowShowsThePictureScaledAndDeliversKeys) {
     ASSERT_TRUE(server.start("1280x1024x24"));
-    child = spawn("cd '" + dir + "' && DISPLAY=" + server.display + " RKT_DISPLAY=window '" + probe +
-                  "' log keys 4 < /dev/null > out 2> err");
+    // SDL's X11 and D-Bus libraries keep a few allocations to the end of the
+    // process, which a leak-checking build would report as ours.
+    child = spawn("cd '" + dir + "' && DISPLAY=" + server.display +
+                  " ASAN_OPTIONS=detect_leaks=0 RKT_DISPLAY=window '" + probe + "' log keys 4 < /dev/null > out 2> err");
     ASSERT_TRUE(waitFor([&] { return contains(readFile(dir + "/log"), "pid"); }, 5000));
     if (contains(readFile(dir + "/log"), "driver none")) GTEST_SKIP() << "built without the window display";
     ASSERT_TRUE(contains(readFile(dir + "/log"), "driver window")) << readFile(dir + "/err");
