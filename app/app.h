@@ -6,6 +6,8 @@
 // malformed parameter file).
 #pragma once
 
+#include <cstdio>
+
 int runProgram();
 
 // Reads the rocket description into the simulation record: 1 on success, 0
@@ -13,6 +15,8 @@ int runProgram();
 // arrays come from the heap and stay until a later read replaces them. A
 // failed read leaves every table whole (a curve not yet read has 0 rows).
 int readParameterFile(const char* fileName);
+// The same from a stream open for reading, which stays open.
+int readParameterStream(FILE* file);
 
 // 0 for a comment line; otherwise trims trailing CR, LF and spaces in place
 // and returns the remaining length (0: an empty line).

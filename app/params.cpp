@@ -132,9 +132,15 @@ int readParameterFile(const char* fileName) {
     rocket.thrustCurve.rows = 0;
     FILE* file = std::fopen(fileName, "r");
     if (!file) return 0;
-    bool complete = readBody(file);
+    int result = readParameterStream(file);
     std::fclose(file);
-    if (!complete) return 0;
+    return result;
+}
+
+int readParameterStream(FILE* file) {
+    rocket.maxThrust = 0;
+    rocket.thrustCurve.rows = 0;
+    if (!readBody(file)) return 0;
 
     const ThrustCurve& curve = rocket.thrustCurve;
     for (int j = 0; j < curve.rows; ++j) {

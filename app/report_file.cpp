@@ -1,12 +1,25 @@
 #include "app/report_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include "platform/platform.h"
+
+namespace {
+
+const char reportName[] = "rkt.out";
+ReplaceFile reportReplacement;
+
+void sayCannotWrite() {
+    std::fprintf(stderr, "rkt: cannot write %s: %s\n", reportName, replaceError(&reportReplacement));
+}
+
+}  // namespace
 
 FILE* openReportFile() {
-    FILE* file = std::fopen("rkt.out", "w");
-    if (!file) std::fprintf(stderr, "rkt: cannot write rkt.out: %s\n", std::strerror(errno));
+    FILE* file = beginReplace(reportName, "w", &reportReplacement);
+    if (!file) sayCannotWrite();
     return file;
 }
 
-void closeReportFile(FILE* file) { std::fclose(file); }
+void closeReportFile(FILE* file) {
+    if (file == nullptr || file != reportReplacement.stream) return;
+    if (!commitReplace(&reportReplacement)) sayCannotWrite();
+}

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 
-// Opens "rkt.out" for writing in text mode; on failure prints
-// "rkt: cannot write rkt.out: <reason>" once and yields null.
+// Opens the replacement of "rkt.out" for writing in text mode; on failure
+// prints "rkt: cannot write rkt.out: <reason>" once and yields null.
 FILE* openReportFile();
 
-// Closes a stream that openReportFile gave.
+// Closes a stream that openReportFile gave and puts the report in place. If
+// the report could not be written whole, prints the same message and leaves
+// the previous "rkt.out" as it was.
 void closeReportFile(FILE* file);

@@ -7,10 +7,13 @@
 //              piped standard input.
 //  terminal.h  the terminal's settings: raw mode for a read, and the restore
 //              that runs on every way out of the program.
+//  safefile.h  output files replaced through a temporary file and a rename,
+//              so that a failed write leaves the old file as it was.
 //
 // Nothing here knows of rockets or charts.
 #pragma once
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/safefile.h"
 #include "platform/terminal.h"

@@ -1,0 +1,245 @@
+// Output files replaced through a temporary file and a rename.
+#include "platform/safefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ReplaceBackend* activeBackend = &replaceOnDisk;
+ReplaceFile* pendingFiles;  // begun and not yet ended, newest first
+
+void abandonPendingAtExit() {
+    while (pendingFiles) abandonReplace(pendingFiles);
+}
+
+void addPending(ReplaceFile* file) {
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        std::atexit(abandonPendingAtExit);
+        cleanupRegistered = true;
+    }
+    file->nextPending = pendingFiles;
+    pendingFiles = file;
+}
+
+void removePending(ReplaceFile* file) {
+    for (ReplaceFile** link = &pendingFiles; *link; link = &(*link)->nextPending) {
+        if (*link == file) {
+            *link = file->nextPending;
+            break;
+        }
+    }
+    file->nextPending = nullptr;
+}
+
+bool copyName(char* to, const char* from) {
+    size_t length = std::strlen(from);
+    if (length >= replaceNameSize) return false;
+    std::memcpy(to, from, length + 1);
+    return true;
+}
+
+// Flushes, syncs (regular files) and closes the stream; false with the
+// reason in file->error when any of it failed or the stream was in error.
+bool closeStream(ReplaceFile* file) {
+    FILE* stream = file->stream;
+    file->stream = nullptr;
+    int error = 0;
+    errno = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) error = errno != 0 ? errno : EIO;
+    struct stat info;
+    int fd = fileno(stream);
+    if (error == 0 && fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) != 0) error = errno;
+    if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    file->error = error;
+    return error == 0;
+}
+
+// --- on disk ---
+
+// The permission bits a new file would get from open(..., 0666).
+mode_t defaultMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool openInPlace(ReplaceFile* file, const char* mode) {
+    file->inPlace = true;
+    file->temporary[0] = '\0';
+    file->stream = std::fopen(file->target, mode);
+    if (!file->stream) file->error = errno;
+    return file->stream != nullptr;
+}
+
+bool diskBegin(ReplaceFile* file, const char* mode) {
+    // A link is replaced where it points; a dangling one is replaced itself.
+    struct stat info;
+    if (lstat(file->target, &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(file->target, resolved) && !copyName(file->target, resolved)) {
+            file->error = ENAMETOOLONG;
+            return false;
+        }
+    }
+    bool exists = stat(file->target, &info) == 0;
+    // A device, a pipe and the like are written as they are.
+    if (exists && !S_ISREG(info.st_mode)) return openInPlace(file, mode);
+    mode_t permissions = exists ? (info.st_mode & 07777) : defaultMode();
+
+    const char* slash = std::strrchr(file->target, '/');
+    size_t folderLength = slash ? static_cast<size_t>(slash - file->target) + 1 : 0;
+    std::string pattern(file->target, folderLength);
+    pattern += '.';
+    pattern += file->target + folderLength;
+    pattern += ".XXXXXX";
+    if (!copyName(file->temporary, pattern.c_str())) {
+        file->error = ENAMETOOLONG;
+        return false;
+    }
+    int fd = mkstemp(file->temporary);
+    if (fd < 0) {
+        int error = errno;
+        if (error == EACCES && exists && access(file->target, W_OK) == 0) return openInPlace(file, mode);
+        file->error = error;
+        file->temporary[0] = '\0';
+        return false;
+    }
+    fchmod(fd, permissions);  // a file system without permission bits keeps its own
+    file->stream = fdopen(fd, mode);
+    if (!file->stream) {
+        file->error = errno;
+        close(fd);
+        unlink(file->temporary);
+        file->temporary[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+bool diskCommit(ReplaceFile* file) {
+    bool written = closeStream(file);
+    if (file->inPlace) return written;
+    if (written && rename(file->temporary, file->target) != 0) {
+        file->error = errno;
+        written = false;
+    }
+    if (!written) unlink(file->temporary);
+    file->temporary[0] = '\0';
+    return written;
+}
+
+void diskAbandon(ReplaceFile* file) {
+    // Unlinked first, so that closing flushes into nothing that remains.
+    if (!file->inPlace && file->temporary[0]) unlink(file->temporary);
+    file->temporary[0] = '\0';
+    std::fclose(file->stream);
+    file->stream = nullptr;
+}
+
+// --- in memory ---
+
+struct MemoryFile {
+    std::string name;
+    std::string data;
+};
+std::vector<MemoryFile> memoryFiles;
+
+bool memoryBegin(ReplaceFile* file, const char*) {
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+    file->stream = open_memstream(&file->memoryData, &file->memorySize);
+    if (!file->stream) file->error = errno;
+    return file->stream != nullptr;
+}
+
+bool memoryCommit(ReplaceFile* file) {
+    bool written = closeStream(file);
+    if (written) {
+        MemoryFile* slot = nullptr;
+        for (MemoryFile& m : memoryFiles)
+            if (m.name == file->target) slot = &m;
+        if (!slot) {
+            memoryFiles.push_back(MemoryFile{file->target, {}});
+            slot = &memoryFiles.back();
+        }
+        slot->data.assign(file->memoryData ? file->memoryData : "", file->memorySize);
+    }
+    std::free(file->memoryData);
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+    return written;
+}
+
+void memoryAbandon(ReplaceFile* file) {
+    std::fclose(file->stream);
+    file->stream = nullptr;
+    std::free(file->memoryData);
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+}
+
+}  // namespace
+
+const ReplaceBackend replaceOnDisk = {"disk", diskBegin, diskCommit, diskAbandon};
+const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, memoryAbandon};
+
+void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
+
+FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
+    file->stream = nullptr;
+    file->error = 0;
+    file->backend = activeBackend;
+    file->nextPending = nullptr;
+    file->inPlace = false;
+    file->temporary[0] = '\0';
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+    if (name == nullptr || name[0] == '\0') {
+        file->error = ENOENT;
+        return nullptr;
+    }
+    if (!copyName(file->target, name)) {
+        file->error = ENAMETOOLONG;
+        return nullptr;
+    }
+    if (!file->backend->begin(file, mode)) return nullptr;
+    addPending(file);
+    return file->stream;
+}
+
+bool commitReplace(ReplaceFile* file) {
+    if (!file->stream) return false;
+    removePending(file);
+    return file->backend->commit(file);
+}
+
+void abandonReplace(ReplaceFile* file) {
+    if (!file->stream) return;
+    removePending(file);
+    file->backend->abandon(file);
+}
+
+const char* replaceError(const ReplaceFile* file) { return std::strerror(file->error != 0 ? file->error : EIO); }
+
+bool memoryFileContents(const char* name, const char** data, size_t* size) {
+    for (const MemoryFile& m : memoryFiles) {
+        if (m.name == name) {
+            *data = m.data.data();
+            *size = m.data.size();
+            return true;
+        }
+    }
+    return false;
+}
+
+void clearMemoryFiles() { memoryFiles.clear(); }
