@@ -4,6 +4,7 @@
 
 #include "platform/display.h"
 #include "raster/raster.h"
+#include "raster/record.h"
 
 RasterImage* createImage(int16_t width, int16_t height) {
     if (width < 0 || height < 0) return nullptr;
@@ -26,13 +27,7 @@ RasterImage* createImage(int16_t width, int16_t height) {
             return nullptr;
         }
     }
-    image->pixelRows = rows;
-    image->width = width;
-    image->height = height;
-    image->colourCount = 0;
-    image->transparent = -1;
-    image->interlace = 0;
-    image->onScreen = 0;
+    setNewImageFields(image, rows, width, height, 0);
     return image;
 }
 

@@ -3,19 +3,14 @@
 
 #include "platform/display.h"
 #include "raster/raster.h"
+#include "raster/record.h"
 
 int16_t savedVideoMode = 0;
 
 RasterImage* createScreenImage() {
     auto* image = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
     if (image == nullptr) return nullptr;
-    image->pixelRows = nullptr;
-    image->width = displayWidth;
-    image->height = displayHeight;
-    image->colourCount = 0;
-    image->transparent = -1;
-    image->interlace = 0;
-    image->onScreen = 1;
+    setNewImageFields(image, nullptr, displayWidth, displayHeight, 1);
     savedVideoMode = getVideoMode();
     setVideoMode(displayGraphicsMode);
     return image;

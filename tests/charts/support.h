@@ -16,31 +16,17 @@
 
 #include "charts/charts.h"
 #include "sim/sim.h"
+#include "tests/support/test_rocket.h"
 
-struct ChartRocket {
-    std::vector<double> mach, cd, time, thrust;
+// The rocket of the sim tests, with every flight starting from a clean record.
+struct ChartRocket : TestRocket {
+    static ChartRocket example() { return ChartRocket{TestRocket::example()}; }
 
-    // The rocket of examples/rkt.par.
-    static ChartRocket example() {
-        return ChartRocket{{0.0, 0.8, 1.2}, {0.60, 0.65, 0.90}, {0.0, 0.2, 0.9, 1.4}, {0.0, 14.0, 6.0, 0.0}};
-    }
-
-    // Puts the rocket into the record as the parameter reader would; the
-    // vectors must outlive its use.
     void install(double referenceArea = 4.5e-4, double launchMass = 0.09, double propellantMass = 0.01,
                  double siteAltitude = 250) {
-        rocket = RocketParameters{};
         state = FlightState{};
         summary = FlightSummary{};
-        rocket.referenceArea = referenceArea;
-        rocket.launchMass = launchMass;
-        rocket.propellantMass = propellantMass;
-        rocket.siteAltitude = siteAltitude;
-        rocket.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
-        rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(time.size()), time.data(), thrust.data()};
-        for (double value : thrust)
-            if (value > rocket.maxThrust) rocket.maxThrust = value;
-        rocket.burnTime = time.back();
+        TestRocket::install(referenceArea, launchMass, propellantMass, siteAltitude);
     }
 };
 

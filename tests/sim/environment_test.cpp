@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "record.h"
+#include "tests/support/test_rocket.h"
 
 namespace {
 

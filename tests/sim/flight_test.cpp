@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "record.h"
+#include "tests/support/test_rocket.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "record.h"
+#include "tests/support/test_rocket.h"
 #include "sim/interval.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// Test helper: fills the simulation record with a rocket held in vectors.
+// Test helper: fills the simulation record with a rocket held in vectors,
+// shared by the tests of every area.
 #pragma once
 
 #include <vector>
