@@ -8,9 +8,12 @@
 #include "platform/display_internal.h"
 #include "platform/terminal.h"
 
+uint8_t displayInternal::framebuffer[displayWidth * displayHeight];
+
 namespace {
 
-uint8_t framebuffer[displayWidth * displayHeight];
+using displayInternal::framebuffer;
+
 int16_t currentMode = displayTextMode;
 const DisplayDriver* activeDriver = nullptr;
 
@@ -141,11 +144,7 @@ void displaySetMode(int16_t mode) {
     currentMode = mode;
 }
 
-void displayWritePixel(int x, int y, int colour) {
-    framebuffer[y * displayWidth + x] = static_cast<uint8_t>(colour & 0x0F);
-}
 
-int displayReadPixel(int x, int y) { return framebuffer[y * displayWidth + x]; }
 
 void displayFill(int colour) {
     std::memset(framebuffer, colour & 0x0F, sizeof framebuffer);

@@ -58,9 +58,9 @@ struct DisplayDriver {
 // The six operations.
 int16_t displayGetMode();                        // the current mode number
 void displaySetMode(int16_t mode);               // 0x12 enters graphics, anything else restores it
-void displayWritePixel(int x, int y, int colour); // low 4 bits of colour; x, y inside the screen
-int displayReadPixel(int x, int y);              // 0..15
-void displayFill(int colour);                    // every pixel takes the low 4 bits
+inline void displayWritePixel(int x, int y, int colour);  // low 4 bits of colour; x, y inside the screen
+inline int displayReadPixel(int x, int y);               // 0..15
+void displayFill(int colour);                            // every pixel takes the low 4 bits
 
 // The framebuffer, 640 * 480 bytes, row by row.
 const uint8_t* displayPixels();
@@ -112,3 +112,15 @@ void displayEncodeText(const uint8_t* pixels, int width, int height, bool trueCo
 
 // The 256-colour palette entry (16..255) nearest to standard colour 0..15.
 int displayPaletteIndex(int colour);
+
+// Pixel access runs once per pixel drawn or saved, so it is inline over the
+// layer's framebuffer; nothing outside this layer touches the array itself.
+namespace displayInternal {
+extern uint8_t framebuffer[displayWidth * displayHeight];
+}
+
+inline void displayWritePixel(int x, int y, int colour) {
+    displayInternal::framebuffer[y * displayWidth + x] = static_cast<uint8_t>(colour & 0x0F);
+}
+
+inline int displayReadPixel(int x, int y) { return displayInternal::framebuffer[y * displayWidth + x]; }

@@ -61,25 +61,3 @@ int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t b
     image->open[slot] = 0;
     return slot;
 }
-
-int pixelInBounds(const RasterImage* image, int16_t x, int16_t y) {
-    return y >= 0 && y < image->height && x >= 0 && x < image->width ? 1 : 0;
-}
-
-void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
-    if (pixelInBounds(image, x, y) == 0) return;
-    if (image->onScreen == 1) {
-        if (x < displayWidth && y < displayHeight) displayWritePixel(x, y, colour);
-        return;
-    }
-    image->pixelRows[y][x] = static_cast<unsigned char>(colour & 0xFF);
-}
-
-int16_t getPixel(const RasterImage* image, int16_t x, int16_t y) {
-    if (pixelInBounds(image, x, y) == 0) return 0;
-    if (image->onScreen == 1) {
-        if (x < displayWidth && y < displayHeight) return static_cast<int16_t>(displayReadPixel(x, y));
-        return 0;
-    }
-    return image->pixelRows[y][x];
-}

@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/display.h"
+
 struct RasterImage {
     unsigned char** pixelRows;  // memory images only
     int16_t width;
@@ -52,9 +54,11 @@ struct RasterImage {
 RasterImage* createImage(int16_t width, int16_t height);
 void destroyImage(RasterImage* image);
 int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t blue);
-void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour);
-int16_t getPixel(const RasterImage* image, int16_t x, int16_t y);
-int pixelInBounds(const RasterImage* image, int16_t x, int16_t y);
+// setPixel, getPixel and pixelInBounds run once per pixel; they are inline,
+// at the end of this header.
+inline void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour);
+inline int16_t getPixel(const RasterImage* image, int16_t x, int16_t y);
+inline int pixelInBounds(const RasterImage* image, int16_t x, int16_t y);
 
 // Screen surface: 640 x 480, 16 colours, over the display layer.
 RasterImage* createScreenImage();
@@ -88,3 +92,27 @@ void writeGif(const RasterImage* image, FILE* stream);
 // no double can lead to undefined behaviour and out-of-range values land off
 // every image.
 int16_t pixelCoordinate(double value);
+
+// ---- pixel access ----
+
+inline int pixelInBounds(const RasterImage* image, int16_t x, int16_t y) {
+    return y >= 0 && y < image->height && x >= 0 && x < image->width ? 1 : 0;
+}
+
+inline void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
+    if (pixelInBounds(image, x, y) == 0) return;
+    if (image->onScreen == 1) {
+        if (x < displayWidth && y < displayHeight) displayWritePixel(x, y, colour);
+        return;
+    }
+    image->pixelRows[y][x] = static_cast<unsigned char>(colour & 0xFF);
+}
+
+inline int16_t getPixel(const RasterImage* image, int16_t x, int16_t y) {
+    if (pixelInBounds(image, x, y) == 0) return 0;
+    if (image->onScreen == 1) {
+        if (x < displayWidth && y < displayHeight) return static_cast<int16_t>(displayReadPixel(x, y));
+        return 0;
+    }
+    return image->pixelRows[y][x];
+}
