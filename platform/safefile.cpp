@@ -48,16 +48,37 @@ bool copyName(char* to, const char* from) {
     return true;
 }
 
+// Why an earlier write to a temporary file failed. The stream drops a buffer
+// that it could not write, so its error indicator is all that is left; the
+// file is asked once more with a page written at its end (it is removed
+// anyway). 0 when that write goes through.
+int probeWriteError(int fd) {
+    static const char zeros[4096] = {};
+    off_t end = lseek(fd, 0, SEEK_END);
+    size_t done = 0;
+    for (int attempt = 0; attempt < 2 && end >= 0 && done < sizeof zeros; ++attempt) {
+        ssize_t n = pwrite(fd, zeros + done, sizeof zeros - done, end + static_cast<off_t>(done));
+        if (n < 0) return errno;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 // Flushes, syncs (regular files) and closes the stream; false with the
 // reason in file->error when any of it failed or the stream was in error.
-bool closeStream(ReplaceFile* file) {
+bool closeStream(ReplaceFile* file, bool isTemporary) {
     FILE* stream = file->stream;
     file->stream = nullptr;
     int error = 0;
-    errno = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream)) error = errno != 0 ? errno : EIO;
-    struct stat info;
     int fd = fileno(stream);
+    errno = 0;
+    if (std::fflush(stream) != 0) {
+        error = errno != 0 ? errno : EIO;
+    } else if (std::ferror(stream)) {
+        error = isTemporary && fd >= 0 ? probeWriteError(fd) : 0;
+        if (error == 0) error = EIO;
+    }
+    struct stat info;
     if (error == 0 && fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) != 0) error = errno;
     if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     file->error = error;
@@ -127,7 +148,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
 }
 
 bool diskCommit(ReplaceFile* file) {
-    bool written = closeStream(file);
+    bool written = closeStream(file, !file->inPlace);
     if (file->inPlace) return written;
     if (written && rename(file->temporary, file->target) != 0) {
         file->error = errno;
@@ -163,7 +184,7 @@ bool memoryBegin(ReplaceFile* file, const char*) {
 }
 
 bool memoryCommit(ReplaceFile* file) {
-    bool written = closeStream(file);
+    bool written = closeStream(file, false);
     if (written) {
         MemoryFile* slot = nullptr;
         for (MemoryFile& m : memoryFiles)

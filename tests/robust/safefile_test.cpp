@@ -1,0 +1,179 @@
+// Replacing files through a temporary file and a rename.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/robust/support.h"
+
+namespace robust {
+namespace {
+
+mode_t permissionBits(const fs::path& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// Writes `text` as the replacement of `path` and commits it.
+bool replaceWith(const fs::path& path, const std::string& text, ReplaceFile* file) {
+    FILE* stream = beginReplace(path.c_str(), "w", file);
+    if (!stream) return false;
+    std::fputs(text.c_str(), stream);
+    return commitReplace(file);
+}
+
+// Runs `body` in a child process and gives its exit status.
+template <typename Body>
+int inChild(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+using SafeFile = ScratchFolder;
+
+TEST_F(SafeFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
+    fs::path target = root / "rkt.out";
+    writeFile(target, "old contents\n");
+    chmod(target.c_str(), 0640);
+    ReplaceFile file;
+    ASSERT_TRUE(replaceWith(target, "new contents\n", &file)) << replaceError(&file);
+    EXPECT_EQ(readFile(target), "new contents\n");
+    EXPECT_EQ(permissionBits(target), 0640u);
+    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt.out"});
+}
+
+TEST_F(SafeFile, NewFileGetsTheModeThatTheUmaskLeaves) {
+    mode_t previous = umask(027);
+    ReplaceFile file;
+    bool written = replaceWith(root / "rkt1.gif", "GIF", &file);
+    umask(previous);
+    ASSERT_TRUE(written) << replaceError(&file);
+    EXPECT_EQ(permissionBits(root / "rkt1.gif"), 0640u);
+}
+
+TEST_F(SafeFile, AbandonLeavesTheOldFileAndNoTemporary) {
+    fs::path target = root / "rkt.out";
+    writeFile(target, "old\n");
+    ReplaceFile file;
+    FILE* stream = beginReplace(target.c_str(), "w", &file);
+    ASSERT_NE(stream, nullptr);
+    std::fputs("half a report", stream);
+    EXPECT_EQ(listFolder(root).size(), 2u) << "a temporary file beside the target while writing";
+    abandonReplace(&file);
+    EXPECT_EQ(readFile(target), "old\n");
+    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt.out"});
+}
+
+// A write that fails (here: beyond the file size limit, as a full disk or a
+// quota would) must not replace the old file.
+TEST_F(SafeFile, FailedWriteKeepsTheOldFile) {
+    fs::path target = root / "rkt2.gif";
+    writeFile(target, "old chart");
+    int status = inChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ReplaceFile file;
+        FILE* stream = beginReplace(target.c_str(), "wb", &file);
+        if (!stream) return 10;
+        std::string block(100000, 'x');
+        std::fwrite(block.data(), 1, block.size(), stream);
+        if (commitReplace(&file)) return 11;
+        return file.error == EFBIG && std::strcmp(replaceError(&file), std::strerror(EFBIG)) == 0 ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(target), "old chart");
+    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt2.gif"});
+}
+
+TEST_F(SafeFile, ExitWhileWritingLeavesNoTemporary) {
+    fs::path target = root / "rkt3.gif";
+    writeFile(target, "old chart");
+    int status = inChild([&] {
+        ReplaceFile file;
+        FILE* stream = beginReplace(target.c_str(), "wb", &file);
+        if (!stream) return 10;
+        std::fputs("part of a chart", stream);
+        std::fflush(stream);
+        std::exit(1);
+        return 0;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile(target), "old chart");
+    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt3.gif"});
+}
+
+TEST_F(SafeFile, LinkIsReplacedWhereItPoints) {
+    fs::create_directory(root / "real");
+    writeFile(root / "real" / "report", "old\n");
+    fs::create_symlink("real/report", root / "rkt.out");
+    ReplaceFile file;
+    ASSERT_TRUE(replaceWith(root / "rkt.out", "new\n", &file)) << replaceError(&file);
+    EXPECT_TRUE(fs::is_symlink(root / "rkt.out"));
+    EXPECT_EQ(readFile(root / "real" / "report"), "new\n");
+    EXPECT_EQ(listFolder(root / "real"), std::set<std::string>{"report"});
+}
+
+TEST_F(SafeFile, PipeIsWrittenInPlace) {
+    fs::path target = root / "pipe";
+    ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    int reader = open(target.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ReplaceFile file;
+    ASSERT_TRUE(replaceWith(target, "through the pipe", &file)) << replaceError(&file);
+    char buffer[64] = {};
+    EXPECT_EQ(read(reader, buffer, sizeof buffer - 1), 16);
+    EXPECT_STREQ(buffer, "through the pipe");
+    close(reader);
+    EXPECT_TRUE(fs::is_fifo(target));
+    EXPECT_EQ(listFolder(root), std::set<std::string>{"pipe"});
+}
+
+TEST_F(SafeFile, MissingFolderFailsWithItsReason) {
+    ReplaceFile file;
+    EXPECT_EQ(beginReplace((root / "nowhere" / "rkt.out").c_str(), "w", &file), nullptr);
+    EXPECT_STREQ(replaceError(&file), std::strerror(ENOENT));
+    EXPECT_FALSE(commitReplace(&file));
+    abandonReplace(&file);  // harmless after a failed begin
+}
+
+TEST_F(SafeFile, MemoryBackendKeepsCommittedFilesAndTouchesNoFile) {
+    fs::path home = fs::current_path();
+    fs::current_path(root);
+    setReplaceBackend(&replaceInMemory);
+    clearMemoryFiles();
+    ReplaceFile file;
+    bool first = replaceWith("rkt.out", "first\n", &file);
+    FILE* stream = beginReplace("rkt.out", "w", &file);
+    if (stream) {
+        std::fputs("dropped\n", stream);
+        abandonReplace(&file);
+    }
+    const char* data = nullptr;
+    size_t size = 0;
+    bool found = memoryFileContents("rkt.out", &data, &size);
+    std::string kept = found ? std::string(data, size) : "";
+    bool other = memoryFileContents("rkt1.gif", &data, &size);
+    setReplaceBackend(nullptr);
+    fs::current_path(home);
+
+    EXPECT_TRUE(first);
+    EXPECT_NE(stream, nullptr);
+    EXPECT_EQ(kept, "first\n");
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(listFolder(root).empty());
+    clearMemoryFiles();
+}
+
+}  // namespace
+}  // namespace robust
