@@ -93,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableFolder,
                                            UnwritableCase{"FolderOfAnother", false, "Permission denied"}),
                          [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
+// A folder that refuses new files but holds a report its user may write: the
+// report is rewritten in place, as a plain open would, and nothing is said.
+TEST_F(RootFolder, ReportOfOnesOwnInAFolderOfAnotherIsRewrittenInPlace) {
+    fs::path folder = root / "run";
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0755);
+    fs::copy_file(RKT_EXAMPLE, folder / "rkt.par");
+    chmod((folder / "rkt.par").c_str(), 0644);
+    writeFile(folder / "rkt.out", "previous report\n");
+    ASSERT_EQ(chown((folder / "rkt.out").c_str(), 65534, 65534), 0);
+
+    RunOptions options;
+    options.asNobody = true;
+    Outcome run = runRkt(RKT_EXECUTABLE, folder, options);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::string report = readFile(folder / "rkt.out");
+    EXPECT_EQ(report.rfind("  t[s]", 0), 0u);
+    EXPECT_EQ(report.substr(report.size() - 4), " Nm\n");
+    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"rkt.par", "rkt.out"}));
+}
+
 // How much of the new output fits on the nearly full disk.
 enum class Room { none, report, reportAndFirstChart };
 
