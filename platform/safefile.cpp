@@ -217,6 +217,13 @@ const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, mem
 void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
 
 FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
+    // A handle begun again before its end drops what it had.
+    for (ReplaceFile* pending = pendingFiles; pending; pending = pending->nextPending) {
+        if (pending == file) {
+            abandonReplace(file);
+            break;
+        }
+    }
     file->stream = nullptr;
     file->error = 0;
     file->backend = activeBackend;

@@ -96,6 +96,17 @@ TEST_F(SafeFile, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt2.gif"});
 }
 
+TEST_F(SafeFile, HandleBegunAgainDropsWhatItHad) {
+    fs::path target = root / "rkt.out";
+    ReplaceFile file;
+    FILE* first = beginReplace(target.c_str(), "w", &file);
+    ASSERT_NE(first, nullptr);
+    std::fputs("dropped\n", first);
+    ASSERT_TRUE(replaceWith(target, "kept\n", &file)) << replaceError(&file);
+    EXPECT_EQ(readFile(target), "kept\n");
+    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt.out"});
+}
+
 TEST_F(SafeFile, ExitWhileWritingLeavesNoTemporary) {
     fs::path target = root / "rkt3.gif";
     writeFile(target, "old chart");
