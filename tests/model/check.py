@@ -23,6 +23,9 @@ import rockets  # noqa: E402
 from PIL import Image  # noqa: E402
 
 
+MESSAGE = b"Parametricky soubor chybi nebo je chybny.\n"
+
+
 def gif_header_problem(data):
     if data[:6] != b"GIF87a":
         return "signature %r" % data[:6]
@@ -71,22 +74,32 @@ def check(case, rkt):
     """Returns (name, problems, notes)."""
     name, text = case
     data = text.encode() if isinstance(text, str) else text
-    report, charts, notes = model.run(data)
+    try:
+        report, charts, notes = model.run(data)
+    except model.Malformed:
+        report, charts, notes = None, {}, {}
     problems = []
     with tempfile.TemporaryDirectory(prefix="rkt-model-") as d:
         with open(os.path.join(d, "rkt.par"), "wb") as f:
             f.write(data)
         env = dict(os.environ, RKT_DISPLAY="none")
         try:
-            subprocess.run([rkt], cwd=d, env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                           timeout=300)
+            proc = subprocess.run([rkt], cwd=d, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                  timeout=300)
         except subprocess.TimeoutExpired:
             return name, ["rkt timed out"], notes
         try:
             got = open(os.path.join(d, "rkt.out"), "rb").read()
         except OSError:
             got = None
+        if report is None:
+            if got is not None:
+                problems.append("malformed file, yet rkt.out written")
+            if proc.stderr != MESSAGE or proc.returncode != 0:
+                problems.append("malformed file: status %d, stderr %r"
+                                % (proc.returncode, proc.stderr))
+            return name, problems, notes
         want = report.encode()
         if got is None:
             problems.append("rkt.out: missing")
@@ -102,6 +115,8 @@ def check(case, rkt):
 
 def corners(notes):
     """The corners of the charts that a rocket reached, for the summary line."""
+    if not notes:
+        return ["malformed file"]
     ft = notes["flightTime"]
     out = []
     if not notes["liftedOff"]:

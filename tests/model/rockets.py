@@ -41,11 +41,11 @@ def par(area, launch, prop, site, drag, thrust, rnd=None):
 
 
 def thrust_curve(rnd, rows, burn, impulse, start=0.0):
-    """A rising-time curve from start to burn with the given area under it."""
+    """A rising-time curve from start to burn with the given area under it;
+    now and then with a stretch of no thrust inside."""
     rows = max(rows, 2)
-    inner = sorted(rnd.uniform(start, burn) for _ in range(rows - 2))
+    inner = sorted(round(rnd.uniform(start, burn), 4) for _ in range(rows - 2))
     times = [start] + inner + [burn]
-    # make the times rise strictly
     for i in range(1, len(times)):
         if times[i] <= times[i - 1]:
             times[i] = times[i - 1] + 1e-3
@@ -54,17 +54,22 @@ def thrust_curve(rnd, rows, burn, impulse, start=0.0):
     shape = []
     for t in times:
         if t <= peak_at:
-            f = 0.2 + 0.8 * t / peak_at if peak_at > 0 else 1.0
+            f = 0.2 + 0.8 * t / peak_at
         else:
             f = rnd.uniform(0.4, 0.7) + 0.3 * (burn - t) / burn
         shape.append(f)
     shape[0] = 0.0 if rnd.random() < 0.7 else shape[0] * 0.5
     shape[-1] = 0.0 if rnd.random() < 0.8 else shape[-1]
+    if rows > 4 and rnd.random() < 0.15:
+        gap = rnd.randint(1, rows - 3)
+        shape[gap] = shape[gap + 1] = 0.0
     area = sum((shape[i] + shape[i - 1]) / 2 * (times[i] - times[i - 1])
                for i in range(1, len(times)))
+    if area <= 0:
+        shape[-1] = 1.0
+        area = (times[-1] - times[-2]) / 2
     k = impulse / area
-    return [(round(t, 4) if i < len(times) - 1 else t, round(f * k, 3))
-            for i, (t, f) in enumerate(zip(times, shape))]
+    return [(t, round(f * k, 3)) for t, f in zip(times, shape)]
 
 
 def drag_table(rnd, rows):
@@ -106,7 +111,7 @@ def random_rocket(rnd, big=False):
         curve = [(t, round(f * need / peak, 3)) for t, f in curve]
     drag = drag_table(rnd, 1 if rnd.random() < 0.4 else rnd.randint(2, 8))
     area = round(math.pi * diameter * diameter / 4, 7)
-    site = round(rnd.choice([0.0, rnd.uniform(0, 2500)]), 1)
+    site = round(rnd.choice([0.0, rnd.uniform(0, 2500), rnd.uniform(-300, 0)]), 1)
     return par(area, launch, prop, site, drag, curve, rnd)
 
 
@@ -155,6 +160,10 @@ def fixed_cases():
     # wider than their column
     cases.append(("flight-over-400s", simple(0.003, 50.0, 40.0, TABLE, motor(15000, 7))))
     cases.append(("time-limit", simple(0.002, 110.0, 100.0, TABLE, motor(60000, 10))))
+    cases.append(("hot-rod", simple(0.0005, 0.4, 0.1, [(0.0, 0.35)],
+                                    [(0, 0), (0.05, 3000), (0.2, 2500), (0.3, 0)])))
+    cases.append(("one-row-thrust", simple(4.5e-4, 0.09, 0.01, table, [(1.0, 14)])))
+    cases.extend(reader_cases())
     cases.extend(tuned_cases())
     return cases
 
@@ -198,6 +207,30 @@ TUNED = [
 
 def tuned_cases():
     return [("%s-%r" % (name, value), globals()[name](value)) for name, value in TUNED]
+
+
+def reader_cases():
+    """The example rocket written in the ways the reader has to cope with."""
+    ex = open(EXAMPLE).read()
+    long_blank = "4.5e-4" + " " * 300 + "\n"
+    cases = [
+        ("reader-syntax", "\t +4.5E-4 m2\n  .09kg\n1e-2\n 250.\n"
+                          "3.7 rows\n0 .6\n\n# c\n0.8\t0.65\n1.2e0  9e-1 x\n"
+                          "4.5\n0 0\n0.2 14\n0.9 6\n1.4 0\ntrailing garbage\n"),
+        ("reader-crlf", ex.replace("\n", "\r\n")),
+        ("reader-no-last-newline", ex.rstrip("\n")),
+        ("reader-254-line", "0.00045" + " " * 246 + "\n" + ex.split("\n", 2)[2]),
+        ("reader-long-blank", "# model rocket\n" + long_blank + ex.split("\n", 2)[2]),
+        ("reader-long-comment-blank", "#" + "x" * 253 + " " * 100 + "\n" + ex),
+        # malformed ones: the rest of a long comment is a line of its own
+        ("reader-long-comment-text", "#" + "x" * 260 + "\n" + ex),
+        ("reader-comma", ex.replace("0.8  0.65", "0.8, 0.65")),
+        ("reader-short-curve", ex.replace("\n4\n", "\n5\n")),
+        ("reader-indented-comment", " " + ex),
+        ("reader-tab-line", ex.replace("\n\n", "\n \t\n")),
+        ("reader-zero-rows", ex.replace("\n3\n", "\n0.9\n")),
+    ]
+    return cases
 
 
 def random_cases(seed, count):
