@@ -112,6 +112,27 @@ def random_rocket(rnd, big=False):
     drag = drag_table(rnd, 1 if rnd.random() < 0.4 else rnd.randint(2, 8))
     area = round(math.pi * diameter * diameter / 4, 7)
     site = round(rnd.choice([0.0, rnd.uniform(0, 2500), rnd.uniform(-300, 0)]), 1)
+    if rnd.random() < 0.2:
+        # unusual but inside the model
+        odd = rnd.randrange(5)
+        if odd == 0:
+            # a thrust curve that dips below 0 at its end
+            curve[-1] = (curve[-1][0], -round(rnd.uniform(0.1, 0.5) * peak, 3))
+        elif odd == 1:
+            # the curve begins before ignition
+            shift = round(rnd.uniform(0.01, 0.5), 3)
+            curve = [(round(t - shift, 4), f) for t, f in curve]
+            if curve[-1][0] <= 0:
+                curve.append((curve[-1][0] + 1.0, 0.0))
+        elif odd == 2:
+            # a launch site high up, above one or both atmosphere breaks
+            site = round(rnd.uniform(8000, 14000), 1)
+        elif odd == 3:
+            # hardly any mass besides the propellant
+            launch = prop * rnd.uniform(1.0001, 1.05)
+        else:
+            # a drag coefficient of 0 somewhere
+            drag[-1] = (drag[-1][0], 0.0)
     return par(area, launch, prop, site, drag, curve, rnd)
 
 
