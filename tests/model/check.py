@@ -168,6 +168,13 @@ def main(argv=None):
         futures = [pool.submit(check, c, args.rkt) for c in cases]
         for fut in futures:
             name, problems, notes = fut.result()
+            if name in rockets.CORNERS:
+                field, limit, above = rockets.CORNERS[name]
+                value = notes[field]
+                side = value > limit if field == "flightTime" else value >= limit
+                if side != above:
+                    problems = problems + ["model: %s %r is no longer on its side of %r;"
+                                           " run tune.py" % (field, value, limit)]
             for key in corners(notes):
                 seen[key] = seen.get(key, 0) + 1
             if args.verbose:

@@ -213,21 +213,30 @@ def sweep_of(area):
 # Parameters found by tune.py: each pair puts a value just on either side of
 # a threshold of the charts.
 TUNED = [
-    ('flight_of', 14.869970155678491),  # flight time 40.000999999997475
-    ('flight_of', 14.869970155678493),  # flight time 39.99999999999748
-    ('high_flight_of', 91.3293385799009),  # flight time 100.00000000011343
-    ('high_flight_of', 91.32933857990092),  # flight time 99.99900000011343
-    ('high_flight_of', 29.79281859880064),  # flight time 200.00000000059092
-    ('high_flight_of', 29.792818598800643),  # flight time 199.9990000005909
-    ('high_flight_of', 99.76030987045017),  # hmax 10000.000000000005
-    ('high_flight_of', 99.76030987045019),  # hmax 9999.999999999998
-    ('sweep_of', 0.02883612969814221),  # bestApogee 10000.000000000002
-    ('sweep_of', 0.028836129698142213),  # bestApogee 9999.999999999995
+    ('flight_of', 14.869970155678491, "flightTime", 40, True),  # 40.000999999997475
+    ('flight_of', 14.869970155678493, "flightTime", 40, False),  # 39.99999999999748
+    ('high_flight_of', 91.3293385799009, "flightTime", 100, True),  # 100.00000000011343
+    ('high_flight_of', 91.32933857990092, "flightTime", 100, False),  # 99.99900000011343
+    ('high_flight_of', 29.79281859880064, "flightTime", 200, True),  # 200.00000000059092
+    ('high_flight_of', 29.792818598800643, "flightTime", 200, False),  # 199.9990000005909
+    ('high_flight_of', 99.76030987045017, "hmax", 10000, True),  # 10000.000000000005
+    ('high_flight_of', 99.76030987045019, "hmax", 10000, False),  # 9999.999999999998
+    ('sweep_of', 0.02883612969814221, "bestApogee", 10000, True),  # 10000.000000000002
+    ('sweep_of', 0.028836129698142213, "bestApogee", 10000, False),  # 9999.999999999995
 ]
+
+# What each tuned case is meant to show: the value, the threshold, and
+# whether the value lies above it (flight times) or at or above it (apogees).
+CORNERS = {}
 
 
 def tuned_cases():
-    return [("%s-%r" % (name, value), globals()[name](value)) for name, value in TUNED]
+    out = []
+    for name, value, field, limit, above in TUNED:
+        case = "%s-%r" % (name, value)
+        CORNERS[case] = (field, limit, above)
+        out.append((case, globals()[name](value)))
+    return out
 
 
 def reader_cases():

@@ -61,7 +61,7 @@ def main():
     for d in (a, b):
         out.append(("sweep_of", d, "bestApogee %r" % best_apogee(rockets.sweep_of(d))))
     for make, d, what in out:
-        print("    (%r, %s),  # %s" % (make, repr(d), what))
+        print("    (%r, %s, ...),  # %s" % (make, repr(d), what))
 
 
 if __name__ == "__main__":
