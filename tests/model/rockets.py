@@ -6,6 +6,21 @@ import random
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLE = os.path.join(HERE, "..", "..", "examples", "rkt.par")
+MOTOR = os.path.join(HERE, "..", "..", "examples", "example-motor.eng")
+
+
+def motor_file_curve():
+    """The thrust rows of the example motor file (its header line skipped)."""
+    rows = []
+    header = True
+    for line in open(MOTOR):
+        if line.startswith(";") or not line.strip():
+            continue
+        if header:
+            header = False
+            continue
+        rows.append(tuple(float(x) for x in line.split()[:2]))
+    return rows
 
 
 def par(area, launch, prop, site, drag, thrust, rnd=None):
@@ -181,6 +196,11 @@ def fixed_cases():
     # wider than their column
     cases.append(("flight-over-400s", simple(0.003, 50.0, 40.0, TABLE, motor(15000, 7))))
     cases.append(("time-limit", simple(0.002, 110.0, 100.0, TABLE, motor(60000, 10))))
+    # the example motor's curve as the motor file gives it, from 0.02 s, and
+    # with a first row at 0 s
+    curve = motor_file_curve()
+    cases.append(("motor-file", simple(4.5e-4, 0.0762, 0.0115, one, curve)))
+    cases.append(("motor-file-from-0", simple(4.5e-4, 0.0762, 0.0115, table, [(0, 0)] + curve)))
     cases.append(("hot-rod", simple(0.0005, 0.4, 0.1, [(0.0, 0.35)],
                                     [(0, 0), (0.05, 3000), (0.2, 2500), (0.3, 0)])))
     cases.append(("one-row-thrust", simple(4.5e-4, 0.09, 0.01, table, [(1.0, 14)])))
