@@ -283,6 +283,32 @@ def reader_cases():
     return cases
 
 
+def known_differences():
+    """Rockets on which rkt is known to differ from the model: their value or
+    mass axes need more than the 512 labels at which rkt stops labelling.
+    Run them with check.py --known."""
+    curve = [(0, 0), (0.5, 600000), (60, 550000), (70, 0)]
+    return [
+        # a 600 kN motor: force labels every 1000 N up to 600000 N
+        ("thrust-600kN", simple(0.8, 30000.0, 20000.0, TABLE, curve)),
+        # 6000 kg of propellant: mass labels every 100 kg up to 55800 kg
+        ("propellant-6000kg", simple(0.5, 9000.0, 6000.0, TABLE,
+                                     [(0, 0), (0.5, 200000), (60, 180000), (70, 0)])),
+        # 25 mg of dry mass: 9954452 m/s2 at burnout, labels every 100 m/s2
+        ("dry-mass-25mg", simple(0.0147765, 0.016875364863025592, 0.01685,
+                                 [(0.0, 0.664), (0.967, 0.908), (1.254, 0.79), (1.738, 0.7),
+                                  (2.321, 0.701), (3.004, 0.622), (3.837, 0.69)],
+                                 [(0.0, 0.0), (0.0196, 2.528), (0.0961, 3.985), (0.1958, 5.884),
+                                  (0.3952, 9.681), (0.4274, 10.294), (0.5276, 7.837),
+                                  (0.5692, 9.414), (0.5757, 9.222), (0.9806, 8.938),
+                                  (0.9971, 9.426), (1.2007, 8.587), (1.2609, 6.11),
+                                  (1.4792, 7.869), (1.5584, 5.698), (1.6478, 6.682),
+                                  (1.6562, 8.252), (2.2231, 5.075), (2.2324, 7.613),
+                                  (2.2761, 6.738), (2.3128, 5.14), (2.4683, 7.281),
+                                  (2.640901640013852, 5.506)])),
+    ]
+
+
 def random_cases(seed, count):
     rnd = random.Random(seed)
     out = []
