@@ -46,13 +46,16 @@ void labelMassAxis(double maxMass) {
     double step = stepFor({massSteps, std::size(massSteps)}, maxMass);
     char text[labelBufferSize];
     int labels = 0;
+    LabelPlace place;
     for (double L = 0; L <= maxMass;) {
-        std::snprintf(text, sizeof text, format, L);
         int16_t x = massToX(L, maxMass);
         if (x > 580) break;
-        drawLine(x, 20, x, 455, colourGrey);
-        drawLine(x, 456, x, 464, colourWhite);
-        drawText(shiftedCoordinate(x, -10), 468, text, colourWhite);
+        if (labelMovesOn(place, x)) {
+            std::snprintf(text, sizeof text, format, L);
+            drawLine(x, 20, x, 455, colourGrey);
+            drawLine(x, 456, x, 464, colourWhite);
+            drawText(shiftedCoordinate(x, -10), 468, text, colourWhite);
+        }
         if (!labelLoopGoesOn(L, step, labels)) break;
     }
 }
@@ -62,12 +65,16 @@ void labelApogeeAxis(double bestApogee) {
     double step = stepFor({apogeeSteps, std::size(apogeeSteps)}, bestApogee);
     char text[labelBufferSize];
     int labels = 0;
+    LabelPlace place;
     for (double H = 0; H <= bestApogee;) {
-        std::snprintf(text, sizeof text, "%4.0lf", kilometres ? H / 1000 : H);
         int16_t y = apogeeToY(H);
-        if (H > 0) drawLine(45, y, 620, y, colourGrey);
-        drawLine(36, y, 44, y, colourWhite);
-        drawText(4, shiftedCoordinate(y, -4), text, colourWhite);
+        // The label at 0 has no grid line: one above it on the same row still draws its own.
+        if (H == 0 || labelMovesOn(place, y)) {
+            std::snprintf(text, sizeof text, "%4.0lf", kilometres ? H / 1000 : H);
+            if (H > 0) drawLine(45, y, 620, y, colourGrey);
+            drawLine(36, y, 44, y, colourWhite);
+            drawText(4, shiftedCoordinate(y, -4), text, colourWhite);
+        }
         if (!labelLoopGoesOn(H, step, labels)) break;
     }
 }

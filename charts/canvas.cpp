@@ -32,6 +32,13 @@ bool labelLoopGoesOn(double& value, double step, int& labels) {
     return true;
 }
 
+bool labelMovesOn(LabelPlace& place, int16_t at) {
+    if (place.taken && place.at == at) return false;
+    place.at = at;
+    place.taken = true;
+    return true;
+}
+
 bool usableScale(double scale) { return std::isfinite(scale) && scale > 0; }
 
 void allocateChartPalette(RasterImage* image) {
@@ -143,16 +150,21 @@ void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximu
     double step = stepFor(table, maximum);
     char text[labelBufferSize];
     int labels = 0;
+    LabelPlace place, mirroredPlace;
     for (double L = 0; L <= maximum;) {
-        std::snprintf(text, sizeof text, "%5.0lf", L / divisor);
         int16_t y = valueToY(L, scale);
-        drawLine(tickLeft, y, tickRight, y, colour);
-        drawText(labelX, shiftedCoordinate(y, -4), text, colour);
+        if (labelMovesOn(place, y)) {
+            std::snprintf(text, sizeof text, "%5.0lf", L / divisor);
+            drawLine(tickLeft, y, tickRight, y, colour);
+            drawText(labelX, shiftedCoordinate(y, -4), text, colour);
+        }
         if (mirrored && L != 0) {
-            std::snprintf(text, sizeof text, "%5.0lf", -L / divisor);
             int16_t mirroredY = pixelCoordinate(L * scale + 240);
-            drawLine(tickLeft, mirroredY, tickRight, mirroredY, colour);
-            drawText(labelX, shiftedCoordinate(mirroredY, -4), text, colour);
+            if (labelMovesOn(mirroredPlace, mirroredY)) {
+                std::snprintf(text, sizeof text, "%5.0lf", -L / divisor);
+                drawLine(tickLeft, mirroredY, tickRight, mirroredY, colour);
+                drawText(labelX, shiftedCoordinate(mirroredY, -4), text, colour);
+            }
         }
         if (!labelLoopGoesOn(L, step, labels)) break;
     }

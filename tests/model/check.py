@@ -1,6 +1,6 @@
 """Runs rkt on many rockets and compares its report and charts with the model.
 
-  check.py --rkt PATH [--random N] [--seed S] [--no-fixed] [--known] [--jobs J] [--show]
+  check.py --rkt PATH [--random N] [--seed S] [--no-fixed] [--jobs J] [--show]
 
 rkt.out must match byte for byte; each chart must be a 640 x 480 GIF87a with
 the 16 chart colours whose pixels match the model wherever no text is drawn.
@@ -150,8 +150,6 @@ def main(argv=None):
     ap.add_argument("--random", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--no-fixed", action="store_true")
-    ap.add_argument("--known", action="store_true",
-                    help="also fly the rockets on which rkt is known to differ")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--verbose", action="store_true",
                     help="print what the model found for every rocket")
@@ -160,10 +158,8 @@ def main(argv=None):
     args = ap.parse_args(argv)
     args.rkt = os.path.abspath(args.rkt)
 
-    cases = [] if args.no_fixed else rockets.fixed_cases()
+    cases = [] if args.no_fixed else rockets.fixed_cases() + rockets.dense_axes()
     cases += rockets.random_cases(args.seed, args.random)
-    if args.known:
-        cases += rockets.known_differences()
     texts = dict(cases)
     # longest flights first keeps the pool busy to the end
     failed = 0

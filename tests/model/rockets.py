@@ -283,10 +283,9 @@ def reader_cases():
     return cases
 
 
-def known_differences():
-    """Rockets on which rkt is known to differ from the model: their value or
-    mass axes need more than the 512 labels at which rkt stops labelling.
-    Run them with check.py --known."""
+def dense_axes():
+    """Rockets whose value or mass axes carry more labels than they have
+    pixel rows or columns, so that many labels share a row."""
     curve = [(0, 0), (0.5, 600000), (60, 550000), (70, 0)]
     return [
         # a 600 kN motor: force labels every 1000 N up to 600000 N
