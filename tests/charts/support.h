@@ -3,19 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "charts/charts.h"
 #include "sim/sim.h"
+#include "tests/support/files.h"
 #include "tests/support/test_rocket.h"
 
 // The rocket of the sim tests, with every flight starting from a clean record.
@@ -44,9 +43,8 @@ class ChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home = std::filesystem::current_path();
-        char pattern[] = "/tmp/rkt-charts-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = makeTempFolder("rkt-charts");
+        ASSERT_FALSE(folder.empty());
         std::filesystem::current_path(folder);
     }
     void TearDown() override {
@@ -106,8 +104,8 @@ inline int differences(const Snapshot& a, const Snapshot& b, int x1, int y1, int
 }
 
 inline std::vector<unsigned char> fileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = readFile(name);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 // A chart file: GIF87a, 640 x 480, the 16 chart colours, image data and the

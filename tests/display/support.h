@@ -9,35 +9,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace displaytest {
 
-inline std::string makeTempDir() {
-    char name[] = "/tmp/rkt-display-XXXXXX";
-    const char* made = mkdtemp(name);
-    return made != nullptr ? made : "";
-}
+// Folders of these tests are named rkt-display-XXXXXX; removeTree deletes no
+// other, so a failed makeTempDir ("") removes nothing.
+inline std::string makeTempDir() { return makeTempFolder("rkt-display"); }
 
 inline void removeTree(const std::string& dir) {
-    if (dir.rfind("/tmp/rkt-display-", 0) == 0) std::system(("rm -rf '" + dir + "'").c_str());
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    if (std::filesystem::path(dir).filename().string().rfind("rkt-display-", 0) == 0)
+        std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // The exit status of a shell command, -1 when it did not exit.

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/files.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ std::string replaceLine(std::string text, int line, const std::string& replaceme
     return text.replace(begin, end - begin, replacement);
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 struct FontgenRun {
     int status;
     std::string errors;
@@ -55,7 +49,7 @@ FontgenRun runFontgen(const std::string& source) {
     const std::string output = caseName() + ".cpp";
     const std::string errors = caseName() + ".err";
     std::remove(output.c_str());
-    std::ofstream(input, std::ios::binary) << source;
+    writeFile(input, source);
     const std::string command = std::string(RKT_FONTGEN) + " " + input + " " + output + " 2>" + errors;
     const int status = std::system(command.c_str());
     std::ifstream written(output);

@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "motor/motor.h"
 #include "sim/sim.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,17 +35,6 @@ const char* const twoMotors =
     "  1.900 0.000\r\n"
     ";\r\n";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string quote(const std::string& arg) {
     std::string out = "'";
     for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -62,9 +50,8 @@ struct Result {
 class RktPar : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/rkt_par_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = makeTempFolder("rkt_par_test");
+        ASSERT_FALSE(dir.empty());
         writeFile(dir + "/motors.eng", twoMotors);
     }
     void TearDown() override {

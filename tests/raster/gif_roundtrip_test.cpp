@@ -2,8 +2,6 @@
 // exactly the palette and the pixels that were written.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "gif_support.h"
 #include "raster/raster.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -31,11 +30,8 @@ out.write(im.tobytes())
 class GifRoundTrip : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/rkt-gif-XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        ASSERT_NE(made, nullptr);
-        directory = made;
+        directory = makeTempFolder("rkt-gif");
+        ASSERT_FALSE(directory.empty());
         FILE* script = std::fopen((directory + "/decode.py").c_str(), "w");
         ASSERT_NE(script, nullptr);
         std::fputs(decoderScript, script);

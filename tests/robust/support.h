@@ -16,24 +16,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
+
+#include "tests/support/files.h"
 
 namespace robust {
 
 namespace fs = std::filesystem;
-
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // The names in a folder, hidden ones included.
 inline std::set<std::string> listFolder(const fs::path& folder) {
@@ -157,10 +147,8 @@ inline Outcome runRkt(const char* executable, const fs::path& folder, const RunO
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rkt-robust-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = makeTempFolder("rkt-robust");
+        ASSERT_FALSE(root.empty());
     }
     void TearDown() override {
         std::error_code ignored;
