@@ -2,7 +2,6 @@
 // times the propellant mass, one flight each with a 0.01 s step.
 #include <cstdio>
 #include <iterator>
-#include <limits>
 
 #include "charts/charts.h"
 #include "charts/internal.h"
@@ -10,16 +9,14 @@
 
 namespace {
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 constexpr StepRow massSteps[] = {
     {0.1, 0.01}, {0.5, 0.05}, {1, 0.1},   {2, 0.2},     {5, 0.5},     {10, 1},
-    {20, 2},     {50, 5},     {100, 10},  {200, 20},    {500, 50},    {infinity, 100},
+    {20, 2},     {50, 5},     {100, 10},  {200, 20},    {500, 50},    {noBound, 100},
 };
 constexpr StepRow apogeeSteps[] = {
     {1000, 100},        {2000, 200},     {5000, 500},         {10000, 1000},
     {20000, 2000},      {50000, 5000},   {100000, 10000},     {200000, 20000},
-    {500000, 50000},    {1000000, 100000}, {infinity, 500000},
+    {500000, 50000},    {1000000, 100000}, {noBound, 500000},
 };
 
 int16_t massToX(double m, double maxMass) { return pixelCoordinate(580 * m / maxMass + 40); }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "raster/raster.h"
 
@@ -94,6 +95,8 @@ struct StepTable {
     const StepRow* rows;
     std::size_t count;
 };
+// The bound of a table's last row, which every maximum is below.
+constexpr double noBound = std::numeric_limits<double>::infinity();
 double stepFor(const StepTable& table, double maximum);
 
 // Ticks from axisX - 4 to axisX + 4 and "%5.0lf" labels at labelX for

@@ -1,6 +1,5 @@
 // The force chart: Fe, Fa, Fg and F over time on one force axis.
 #include <iterator>
-#include <limits>
 
 #include "charts/charts.h"
 #include "sim/sim.h"
@@ -12,11 +11,9 @@ namespace {
 constexpr int16_t timeLeft = 50;
 constexpr int16_t timeSpan = 570;
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 constexpr StepRow forceSteps[] = {
     {1, 0.1},    {5, 0.5},     {10, 1},       {50, 5},          {100, 10},
-    {500, 50},   {1000, 100},  {5000, 500},   {infinity, 1000},
+    {500, 50},   {1000, 100},  {5000, 500},   {noBound, 1000},
 };
 
 }  // namespace

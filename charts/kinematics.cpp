@@ -1,6 +1,5 @@
 // The kinematics chart: a, v and h over time, each on an axis of its own.
 #include <iterator>
-#include <limits>
 
 #include "charts/charts.h"
 #include "sim/sim.h"
@@ -14,17 +13,15 @@ namespace {
 constexpr int16_t timeLeft = 150;
 constexpr int16_t timeSpan = 470;
 
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
 constexpr StepRow accelerationSteps[] = {
-    {10, 1}, {50, 5}, {100, 10}, {500, 50}, {infinity, 100},
+    {10, 1}, {50, 5}, {100, 10}, {500, 50}, {noBound, 100},
 };
 constexpr StepRow velocitySteps[] = {
-    {10, 1}, {50, 5}, {100, 10}, {500, 50}, {1000, 100}, {5000, 500}, {infinity, 1000},
+    {10, 1}, {50, 5}, {100, 10}, {500, 50}, {1000, 100}, {5000, 500}, {noBound, 1000},
 };
 constexpr StepRow altitudeSteps[] = {
     {100, 10},      {500, 50},       {1000, 100},     {5000, 500},         {10000, 1000},
-    {50000, 5000},  {100000, 10000}, {500000, 50000}, {infinity, 100000},
+    {50000, 5000},  {100000, 10000}, {500000, 50000}, {noBound, 100000},
 };
 
 }  // namespace
