@@ -42,28 +42,29 @@ void labelMassAxis(double maxMass) {
     const char* format = maxMass < 10 ? "%.2lf" : maxMass < 100 ? "%.1lf" : "%.0lf";
     double step = stepFor({massSteps, std::size(massSteps)}, maxMass);
     char text[labelBufferSize];
-    int labels = 0;
     LabelPlace place;
-    for (double L = 0; L <= maxMass;) {
-        int16_t x = massToX(L, maxMass);
-        if (x > 580) break;
+    auto column = [&](double L) { return massToX(L, maxMass); };
+    walkLabels(step, maxMass, column, [&](double L) {
+        int16_t x = column(L);
+        if (x > 580) return false;
         if (labelMovesOn(place, x)) {
             std::snprintf(text, sizeof text, format, L);
             drawLine(x, 20, x, 455, colourGrey);
             drawLine(x, 456, x, 464, colourWhite);
             drawText(shiftedCoordinate(x, -10), 468, text, colourWhite);
         }
-        if (!labelLoopGoesOn(L, step, labels)) break;
-    }
+        return true;
+    });
 }
 
 void labelApogeeAxis(double bestApogee) {
     bool kilometres = bestApogee >= 10000;
     double step = stepFor({apogeeSteps, std::size(apogeeSteps)}, bestApogee);
     char text[labelBufferSize];
-    int labels = 0;
     LabelPlace place;
-    for (double H = 0; H <= bestApogee;) {
+    // The label at 0 has a place of its own: it draws no grid line.
+    auto row = [&](double H) { return static_cast<int32_t>(apogeeToY(H)) * 2 + (H == 0 ? 1 : 0); };
+    walkLabels(step, bestApogee, row, [&](double H) {
         int16_t y = apogeeToY(H);
         // The label at 0 has no grid line: one above it on the same row still draws its own.
         if (H == 0 || labelMovesOn(place, y)) {
@@ -72,8 +73,8 @@ void labelApogeeAxis(double bestApogee) {
             drawLine(36, y, 44, y, colourWhite);
             drawText(4, shiftedCoordinate(y, -4), text, colourWhite);
         }
-        if (!labelLoopGoesOn(H, step, labels)) break;
-    }
+        return true;
+    });
 }
 
 // One marker per mass until a rocket does not rise or its flight ends while

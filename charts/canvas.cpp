@@ -149,9 +149,12 @@ void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximu
     int16_t tickRight = shiftedCoordinate(axisX, 4);
     double step = stepFor(table, maximum);
     char text[labelBufferSize];
-    int labels = 0;
     LabelPlace place, mirroredPlace;
-    for (double L = 0; L <= maximum;) {
+    auto mirroredRow = [&](double L) { return pixelCoordinate(L * scale + 240); };
+    auto rows = [&](double L) {
+        return static_cast<int64_t>(valueToY(L, scale)) * 65536 + (mirrored ? mirroredRow(L) : 0);
+    };
+    walkLabels(step, maximum, rows, [&](double L) {
         int16_t y = valueToY(L, scale);
         if (labelMovesOn(place, y)) {
             std::snprintf(text, sizeof text, "%5.0lf", L / divisor);
@@ -159,13 +162,13 @@ void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximu
             drawText(labelX, shiftedCoordinate(y, -4), text, colour);
         }
         if (mirrored && L != 0) {
-            int16_t mirroredY = pixelCoordinate(L * scale + 240);
+            int16_t mirroredY = mirroredRow(L);
             if (labelMovesOn(mirroredPlace, mirroredY)) {
                 std::snprintf(text, sizeof text, "%5.0lf", -L / divisor);
                 drawLine(tickLeft, mirroredY, tickRight, mirroredY, colour);
                 drawText(labelX, shiftedCoordinate(mirroredY, -4), text, colour);
             }
         }
-        if (!labelLoopGoesOn(L, step, labels)) break;
-    }
+        return true;
+    });
 }

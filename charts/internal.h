@@ -2,14 +2,16 @@
 // interface.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Holds any double formatted with "%.0lf" or "%5.0lf" (up to 310 characters).
 constexpr int labelBufferSize = 320;
 
-// Labels per axis at most. Far beyond the pixel rows or columns of any axis:
-// labels that close lie less than a pixel apart, and only those that move
-// their tick on by a pixel draw anything (see LabelPlace).
+// Labels per axis at most where they are visited one by one (see
+// walkLabels). Far beyond the pixel rows or columns of any axis: labels that
+// close lie less than a pixel apart, and only those that move their tick on
+// by a pixel draw anything (see LabelPlace).
 constexpr int maxLabels = 1 << 20;
 
 // The pixel row or column of an axis's last drawn label. A label that lands
@@ -33,3 +35,48 @@ int16_t shiftedCoordinate(int16_t coordinate, int offset);
 // Counts one label and advances value by step; false when the loop must stop
 // (maxLabels reached, or value no longer grows).
 bool labelLoopGoesOn(double& value, double step, int& labels);
+
+// An axis's labels: L = 0, step, 2 step ... by repeated addition while
+// L <= maximum, visit(L) for each; visit returns false to end the loop.
+// place(L) tells where label L draws (its pixel row or column, packed into
+// one number), and it moves one way only as L grows. A label whose place is
+// that of the label before it draws nothing new, so it may be passed by:
+// where step is a whole number and every sum stays below 2^53 the sums are
+// exact, k·step is the k-th of them, and a run of such labels is skipped by
+// bisection, however long; otherwise labels are visited one by one, at most
+// maxLabels of them, and the loop also ends when adding the step no longer
+// changes L.
+template <typename Place, typename Visit>
+void walkLabels(double step, double maximum, Place place, Visit visit) {
+    constexpr double exactBelow = 9007199254740992.0;  // 2^53
+    if (step >= 1 && step == std::floor(step) && maximum < exactBelow) {
+        if (!(maximum >= 0)) return;
+        double last = std::floor(maximum / step);  // index of the last label
+        while (last > 0 && last * step > maximum) last -= 1;
+        while ((last + 1) * step <= maximum) last += 1;
+        for (double k = 0;;) {
+            double L = k * step;
+            if (!visit(L) || k >= last) return;
+            auto here = place(L);
+            double next = k + 1;
+            if (place(next * step) == here) {
+                if (place(last * step) == here) return;  // no label after this one draws anything
+                double same = next, moved = last;
+                while (moved - same > 1) {
+                    double middle = std::floor((same + moved) / 2);
+                    if (place(middle * step) == here) {
+                        same = middle;
+                    } else {
+                        moved = middle;
+                    }
+                }
+                next = moved;
+            }
+            k = next;
+        }
+    }
+    int labels = 0;
+    for (double L = 0; L <= maximum;) {
+        if (!visit(L) || !labelLoopGoesOn(L, step, labels)) return;
+    }
+}

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "charts/internal.h"
 #include "support.h"
 
 namespace {
@@ -228,6 +229,47 @@ TEST_F(Canvas, HugeAxesStopLabelling) {
     // A step too small to change the value ends the loop too.
     axis = drawnAlone([] { labelValueAxis(50, 4, colourGrey, inf, 1e-300, {testSteps, 3}, false, 1); });
     EXPECT_EQ(axis[240 * 640 + 46], colourGrey);
+}
+
+// The labels at which an axis's place changes, visiting every label one by
+// one as the plain loop does, against the labels walkLabels visits.
+TEST(LabelWalk, SkipsOnlyLabelsThatLandWhereTheOneBeforeDid) {
+    struct Case {
+        const char* name;
+        double step, maximum, scale;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"sparse", 10, 95, 200 / 95.0, true},
+        {"a pixel apart", 1000, 220000, 220 / 220000.0, true},
+        {"ten labels a row", 100, 2.3e6, 200 / 2.3e6, true},
+        {"a million labels", 100, 1.02e8, 200 / 1.02e8, true},
+        {"maximum on a multiple", 1000, 5e6, 220 / 5e6, false},
+        {"kilometres", 100000, 7.7e9, 200 / 7.7e9, false},
+    };
+    for (const Case& c : cases) {
+        auto place = [&](double L) {
+            int64_t y = pixelCoordinate(240 - L * c.scale);
+            return y * 65536 + (c.mirrored ? pixelCoordinate(L * c.scale + 240) : 0);
+        };
+        std::vector<double> expected;
+        bool first = true;
+        int64_t last = 0;
+        for (double L = 0; L <= c.maximum; L = L + c.step) {
+            if (first || place(L) != last) expected.push_back(L);
+            first = false;
+            last = place(L);
+        }
+        std::vector<double> visited;
+        first = true;
+        walkLabels(c.step, c.maximum, place, [&](double L) {
+            if (first || place(L) != last) visited.push_back(L);
+            first = false;
+            last = place(L);
+            return true;
+        });
+        EXPECT_EQ(visited, expected) << c.name;
+    }
 }
 
 TEST_F(Canvas, SaveChartWritesTheScreenAndReplacesAnOldFile) {
