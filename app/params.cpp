@@ -13,20 +13,35 @@ namespace {
 // The byte size of a table array is held in 16 bits: at most 8191 rows.
 constexpr int maxRows = 8191;
 
+// The two arrays of a table.
+struct TableArrays {
+    double* first;   // Mach numbers, or times
+    double* second;  // drag coefficients, or thrusts
+};
+
 // Arrays taken by the last successful allocation of each table. They are
 // released only when a later read replaces them in the record, so repeated
 // reads do not leak; arrays that someone else put into the record are never
 // touched.
-double* ownedMach;
-double* ownedCd;
-double* ownedTime;
-double* ownedThrust;
+TableArrays ownedDrag;
+TableArrays ownedThrust;
 
 double* takeArray(int rows) { return static_cast<double*>(std::calloc(static_cast<size_t>(rows), sizeof(double))); }
 
-void replaceOwned(double*& owned, double* fresh) {
-    std::free(owned);
-    owned = fresh;
+// Two zero-filled arrays of rows doubles, the first taken first, which
+// replace the reader's arrays of that table; false when either cannot be had.
+bool takeTable(int rows, TableArrays& owned, TableArrays* fresh) {
+    double* first = takeArray(rows);
+    double* second = first ? takeArray(rows) : nullptr;
+    if (!second) {
+        std::free(first);
+        return false;
+    }
+    std::free(owned.first);
+    std::free(owned.second);
+    owned = TableArrays{first, second};
+    *fresh = owned;
+    return true;
 }
 
 // The next significant line into buffer (256 bytes); false at the end of the file.
@@ -43,6 +58,13 @@ bool readSingleValue(FILE* file, char* buffer, double* value) {
 
 bool readRow(FILE* file, char* buffer, double* first, double* second) {
     return nextSignificantLine(file, buffer) && std::sscanf(buffer, "%lf %lf\n", first, second) >= 2;
+}
+
+bool readRows(FILE* file, char* buffer, int rows, const TableArrays& table) {
+    for (int i = 0; i < rows; ++i) {
+        if (!readRow(file, buffer, &table.first[i], &table.second[i])) return false;
+    }
+    return true;
 }
 
 // Reads an integer as "%d" does (leading white space, optional sign, decimal
@@ -85,34 +107,18 @@ bool readBody(FILE* file) {
     // The drag count is a real, truncated toward zero.
     if (!(values[4] >= 1 && values[4] < maxRows + 1)) return false;
     int dragRows = static_cast<int>(values[4]);
-    double* mach = takeArray(dragRows);
-    double* cd = mach ? takeArray(dragRows) : nullptr;
-    if (!cd) {
-        std::free(mach);
-        return false;
-    }
-    rocket.dragTable = DragTable{static_cast<int16_t>(dragRows), mach, cd};
-    replaceOwned(ownedMach, mach);
-    replaceOwned(ownedCd, cd);
-    for (int i = 0; i < dragRows; ++i) {
-        if (!readRow(file, buffer, &mach[i], &cd[i])) return false;
-    }
+    TableArrays drag;
+    if (!takeTable(dragRows, ownedDrag, &drag)) return false;
+    rocket.dragTable = DragTable{static_cast<int16_t>(dragRows), drag.first, drag.second};
+    if (!readRows(file, buffer, dragRows, drag)) return false;
 
     int thrustRows = 0;
     if (!nextSignificantLine(file, buffer) || !scanInteger(buffer, &thrustRows)) return false;
     if (thrustRows < 1 || thrustRows > maxRows) return false;
-    double* time = takeArray(thrustRows);
-    double* thrust = time ? takeArray(thrustRows) : nullptr;
-    if (!thrust) {
-        std::free(time);
-        return false;
-    }
-    rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(thrustRows), time, thrust};
-    replaceOwned(ownedTime, time);
-    replaceOwned(ownedThrust, thrust);
-    for (int j = 0; j < thrustRows; ++j) {
-        if (!readRow(file, buffer, &time[j], &thrust[j])) return false;
-    }
+    TableArrays curve;
+    if (!takeTable(thrustRows, ownedThrust, &curve)) return false;
+    rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(thrustRows), curve.first, curve.second};
+    if (!readRows(file, buffer, thrustRows, curve)) return false;
     return true;
 }
 
