@@ -3,6 +3,7 @@
 #include "motor/text.h"
 
 using motortext::lineError;
+using motortext::parseNumberPair;
 
 namespace {
 
@@ -50,21 +51,8 @@ bool parseHeader(const std::vector<std::string>& fields, const std::string& file
 
 bool parseDataLine(const std::vector<std::string>& fields, const std::string& fileName, int line,
                    Motor& motor, std::string& error) {
-    if (fields.size() != 2) {
-        error = lineError(fileName, line,
-                          "expected a time and a thrust, found " + std::to_string(fields.size()) +
-                              " fields");
-        return false;
-    }
     double t = 0, thrust = 0;
-    if (!parseNumber(fields[0], t)) {
-        error = lineError(fileName, line, "time '" + fields[0] + "' is not a number");
-        return false;
-    }
-    if (!parseNumber(fields[1], thrust)) {
-        error = lineError(fileName, line, "thrust '" + fields[1] + "' is not a number");
-        return false;
-    }
+    if (!parseNumberPair(fields, fileName, line, "time", "thrust", t, thrust, error)) return false;
     if (motor.timeValues.empty()) {
         if (t < 0) {
             error = lineError(fileName, line, "time " + fields[0] + " s is negative");

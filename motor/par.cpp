@@ -12,6 +12,7 @@
 #include <numbers>
 
 using motortext::lineError;
+using motortext::parseNumberPair;
 
 namespace {
 
@@ -99,21 +100,9 @@ bool parseDragTable(const std::string& text, const std::string& fileName, DragRo
         std::string content = lines[i].substr(0, lines[i].find('#'));
         std::vector<std::string> fields = motortext::splitFields(content);
         if (fields.empty()) continue;
-        if (fields.size() != 2) {
-            error = lineError(fileName, line,
-                              "expected a Mach number and a drag coefficient, found " +
-                                  std::to_string(fields.size()) + " fields");
-            return false;
-        }
         double mach = 0, cd = 0;
-        if (!parseNumber(fields[0], mach)) {
-            error = lineError(fileName, line, "Mach number '" + fields[0] + "' is not a number");
+        if (!parseNumberPair(fields, fileName, line, "Mach number", "drag coefficient", mach, cd, error))
             return false;
-        }
-        if (!parseNumber(fields[1], cd)) {
-            error = lineError(fileName, line, "drag coefficient '" + fields[1] + "' is not a number");
-            return false;
-        }
         // Below the first Mach number rkt has no drag coefficient at all.
         if (drag.machValues.empty() && mach != 0) {
             error = lineError(fileName, line, "the first row must be at Mach 0, not " + fields[0]);

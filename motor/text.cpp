@@ -80,6 +80,26 @@ std::string lineError(const std::string& fileName, int line, const std::string& 
     return fileName + ":" + std::to_string(line) + ": " + message;
 }
 
+bool parseNumberPair(const std::vector<std::string>& fields, const std::string& fileName, int line,
+                     const char* firstName, const char* secondName, double& first, double& second,
+                     std::string& error) {
+    if (fields.size() != 2) {
+        error = lineError(fileName, line,
+                          std::string("expected a ") + firstName + " and a " + secondName + ", found " +
+                              std::to_string(fields.size()) + " fields");
+        return false;
+    }
+    if (!parseNumber(fields[0], first)) {
+        error = lineError(fileName, line, std::string(firstName) + " '" + fields[0] + "' is not a number");
+        return false;
+    }
+    if (!parseNumber(fields[1], second)) {
+        error = lineError(fileName, line, std::string(secondName) + " '" + fields[1] + "' is not a number");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace motortext
 
 bool parseNumber(const std::string& text, double& value) {

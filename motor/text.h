@@ -25,4 +25,11 @@ bool readWholeFile(const std::string& path, std::string& text, std::string& erro
 // "FILE:LINE: message".
 std::string lineError(const std::string& fileName, int line, const std::string& message);
 
+// A data line of exactly two numbers, named for the messages ("time" and
+// "thrust"); false with `error` set when the line holds another count of
+// fields or a field that is not a number.
+bool parseNumberPair(const std::vector<std::string>& fields, const std::string& fileName, int line,
+                     const char* firstName, const char* secondName, double& first, double& second,
+                     std::string& error);
+
 }  // namespace motortext
