@@ -32,6 +32,19 @@ protected:
             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
         umount2(probe.c_str(), MNT_DETACH);
         fs::remove(probe);
+        // The build may lie where only its owner may enter (a home of mode
+        // 0700): nobody runs a copy in a folder anyone may enter.
+        fs::create_directory(root / "bin");
+        chmod((root / "bin").c_str(), 0755);
+        program = root / "bin" / "rkt";
+        fs::copy_file(RKT_EXECUTABLE, program);
+        chmod(program.c_str(), 0755);
+    }
+    // Why nobody cannot run the copy in `folder` (a TMPDIR that only root
+    // may enter); empty when it can.
+    std::string nobodyBlocked(const fs::path& folder) {
+        if (nobodyCanRunIn(program, folder)) return "";
+        return "nobody cannot run " + program.string() + " in " + folder.string() + ": TMPDIR is closed to others";
     }
     void TearDown() override {
         for (const fs::path& point : mounted) umount2(point.c_str(), MNT_DETACH);
@@ -50,6 +63,7 @@ protected:
         return true;
     }
     std::vector<fs::path> mounted;
+    fs::path program;  // the copy of rkt the tests run
 };
 
 struct UnwritableCase {
@@ -79,7 +93,8 @@ TEST_P(UnwritableFolder, ReportSaysSoOnceAndTheRunGoesOn) {
 
     RunOptions options;
     options.asNobody = !c.readOnlyMount;
-    Outcome run = runRkt(RKT_EXECUTABLE, folder, options);
+    if (std::string why = options.asNobody ? nobodyBlocked(folder) : ""; !why.empty()) GTEST_SKIP() << why;
+    Outcome run = runRkt(program.c_str(), folder, options);
     ASSERT_FALSE(run.hung);
     ASSERT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 0);
@@ -106,7 +121,8 @@ TEST_F(RootFolder, ReportOfOnesOwnInAFolderOfAnotherIsRewrittenInPlace) {
 
     RunOptions options;
     options.asNobody = true;
-    Outcome run = runRkt(RKT_EXECUTABLE, folder, options);
+    if (std::string why = nobodyBlocked(folder); !why.empty()) GTEST_SKIP() << why;
+    Outcome run = runRkt(program.c_str(), folder, options);
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -166,7 +182,7 @@ TEST_P(FullDisk, PreviousFilesSurviveWhatDoesNotFit) {
     fs::path reference = root / "reference";
     fs::create_directory(reference);
     fs::copy_file(RKT_EXAMPLE, reference / "rkt.par");
-    Outcome roomy = runRkt(RKT_EXECUTABLE, reference);
+    Outcome roomy = runRkt(program.c_str(), reference);
     ASSERT_EQ(roomy.status, 0) << roomy.err;
     std::string newReport = readFile(reference / "rkt.out");
     std::string newChart1 = readFile(reference / "rkt1.gif");
@@ -194,7 +210,7 @@ TEST_P(FullDisk, PreviousFilesSurviveWhatDoesNotFit) {
     options.display = "text";
     options.onTerminal = true;
     options.typedKeys = "\r\r\r";
-    Outcome run = runRkt(RKT_EXECUTABLE, disk, options);
+    Outcome run = runRkt(program.c_str(), disk, options);
     ASSERT_FALSE(run.hung);
     ASSERT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 1) << run.err;

@@ -54,6 +54,17 @@ inline double secondsNow() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Drops to uid and gid 65534 (nobody); false when that is refused.
+inline bool becomeNobody() { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; }
+
+// Whether nobody may run `executable` with `folder` as its working folder.
+inline bool nobodyCanRunIn(const fs::path& executable, const fs::path& folder) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(becomeNobody() && access(executable.c_str(), X_OK) == 0 && chdir(folder.c_str()) == 0 ? 0 : 1);
+    int wstatus = 0;
+    return pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+}
+
 // Runs `executable` in `folder`; standard error goes to a file beside it.
 inline Outcome runRkt(const char* executable, const fs::path& folder, const RunOptions& options = {}) {
     Outcome run;
@@ -88,7 +99,7 @@ inline Outcome runRkt(const char* executable, const fs::path& folder, const RunO
             dup2(open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         }
         dup2(open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        if (options.asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        if (options.asNobody && !becomeNobody()) _exit(126);
         if (chdir(folder.c_str()) != 0) _exit(127);
         setenv("RKT_DISPLAY", options.display, 1);
         setenv("TERM", "xterm-256color", 1);
