@@ -10,7 +10,8 @@ namespace {
 const char* const headerFieldNames[7] = {"designation",     "diameter",   "length", "delays",
                                          "propellant mass", "total mass", "maker"};
 
-bool isComment(const std::string& line) { return motortext::firstNonBlank(line) == ';'; }
+// The line without its comment, which starts at the first ";".
+std::string withoutComment(const std::string& line) { return line.substr(0, line.find(';')); }
 
 bool parseHeader(const std::vector<std::string>& fields, const std::string& fileName, int line,
                  Motor& motor, std::string& error) {
@@ -24,7 +25,9 @@ bool parseHeader(const std::vector<std::string>& fields, const std::string& file
     motor = Motor{};
     motor.designation = fields[0];
     motor.delays = fields[3];
+    parseDelays(motor.delays, motor.delayTimes, motor.plugged);
     motor.maker = fields[6];
+    motor.file = fileName;
     motor.line = line;
     double* numbers[7] = {nullptr, &motor.diameter,       &motor.length,   nullptr,
                           &motor.propellantMass, &motor.totalMass, nullptr};
@@ -94,17 +97,18 @@ bool finishMotor(const Motor& motor, const std::string& fileName, std::vector<Mo
 
 }  // namespace
 
-bool parseMotorFile(const std::string& text, const std::string& fileName,
-                    std::vector<Motor>& motors, std::string& error) {
+bool parseEngText(const std::string& text, const std::string& fileName,
+                  std::vector<Motor>& motors, std::string& error) {
     motors.clear();
-    std::vector<std::string> lines = motortext::splitLines(text);
+    std::vector<std::string> lines = motortext::splitLines(motortext::toUtf8(text));
     bool inMotor = false;
     Motor motor{};
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& content = lines[i];
         int line = static_cast<int>(i) + 1;
-        if (motortext::isBlank(content)) continue;
-        if (isComment(content)) {
+        if (motortext::isBlank(lines[i])) continue;
+        std::string content = withoutComment(lines[i]);
+        if (motortext::isBlank(content)) {
+            // A line of nothing but a comment ends the motor's data.
             if (inMotor && !finishMotor(motor, fileName, motors, error)) return false;
             inMotor = false;
             continue;
@@ -129,16 +133,4 @@ bool parseMotorFile(const std::string& text, const std::string& fileName,
         return false;
     }
     return true;
-}
-
-bool readMotorFile(const std::string& path, std::vector<Motor>& motors, std::string& error) {
-    std::string text;
-    if (!motortext::readWholeFile(path, text, error)) return false;
-    return parseMotorFile(text, path, motors, error);
-}
-
-const Motor* findMotor(const std::vector<Motor>& motors, const std::string& name) {
-    for (const Motor& motor : motors)
-        if (motor.designation == name) return &motor;
-    return nullptr;
 }

@@ -1,25 +1,46 @@
-// motor: turns a published motor file (RASP .eng) and a few rocket figures
-// into a complete, commented rkt.par; the library behind rkt-par.
+// motor: published motor files (RASP .eng and RockSim .rse), one at a time or
+// whole folders of them, read into one motor record; the figures derived from
+// a thrust curve; and the rule that makes the rocket rkt.par describes from an
+// airframe and a motor. rkt-par and rkt-guide share it, so the file one writes
+// and the flight the other flies can never disagree.
 //
-// A .eng file holds one or more motors. Each starts with a header line of
-// seven fields (designation, diameter mm, length mm, delays, propellant mass
-// kg, total mass kg, maker) and goes on with data lines of time (s) and
-// thrust (N). Lines whose first non-blank character is ";" are comments; the
-// data ends at the end of the file, at a comment line, or at the next header.
+// RASP .eng: a file holds one or more motors. Each starts with a header line
+// of seven fields (designation, diameter mm, length mm, delays, propellant
+// mass kg, total mass kg, maker) and goes on with data lines of time (s) and
+// thrust (N). ";" starts a comment anywhere on a line; a line that holds only
+// a comment ends the motor's data, as do the end of the file and the next
+// header. Blank lines are skipped. CR LF line ends, a UTF-8 byte-order mark
+// and ISO-8859-1 text are taken (text that is not UTF-8 is read as
+// ISO-8859-1; the record's strings are always UTF-8).
+//
+// RockSim .rse: XML, read with expat. The root is <engine-database> holding
+// <engine-list>, or a bare <engine>; every <engine> is one motor. Its
+// attributes code, mfg, dia and len (mm), propWt and initWt (grams, converted
+// to kg exactly as the decimal text / 1000) and delays (commas); one <data>
+// holds the <eng-data> points t (s) and f (N). The per-point remaining mass
+// m is checked (a number, not negative) but not used: the flight burns the
+// propellant in proportion to the impulse delivered.
+//
+// Delays, both formats: numbers separated by "-" or "," (0 is an ejection
+// charge without delay); "P" or "plugged" (any case) marks a plugged motor;
+// "None" and a lone "100" (a placeholder of some writers) mean none given.
+// Other words are kept in `delays` as written and otherwise ignored.
 //
 // Failure convention: every operation that can fail returns false and puts a
-// one-line message into `error`, of the form "FILE:LINE: what is wrong" (or
-// "FILE: what is wrong" when no line is to blame); it prints nothing itself.
-// On failure the output arguments hold nothing useful. runRktPar is the one
-// place that prints, with the prefix "rkt-par: ".
+// one-line message into `error`, "FILE:LINE: what is wrong" (LINE is the
+// .eng line or the line of the XML element), or "FILE: what is wrong" when no
+// line is to blame; it prints nothing itself. On failure the output arguments
+// hold nothing useful.
 //
 // Ownership: all results are plain values (strings and vectors) owned by the
-// caller. Nothing here keeps state between calls.
+// caller. Nothing here keeps state between calls; everything is safe to call
+// from several threads at once.
 //
-// Numbers in the output are printed in the shortest form that reads back to
-// exactly the same double, so rkt's reader gets the values computed here bit
-// for bit.
+// Numbers are kept exactly as the files give them (the shortest text that
+// reads back to the same double is what formatNumber prints).
 #pragma once
+
+#include <getopt.h>
 
 #include <string>
 #include <vector>
@@ -27,18 +48,86 @@
 // The most rows one table of rkt.par can hold.
 constexpr int maxTableRows = 8191;
 
+// ---- the motor record, common to .eng and .rse ----
+
 struct Motor {
-    std::string designation;
-    double diameter;        // mm
-    double length;          // mm
-    std::string delays;     // as written, e.g. "3-5-7" or "P"
-    double propellantMass;  // kg
-    double totalMass;       // kg, the loaded motor
-    std::string maker;
-    std::vector<double> timeValues;    // s, the file's points, rising
-    std::vector<double> thrustValues;  // N, never negative
-    int line;               // line of the header, from 1
+    std::string designation;          // "C6", "K475", "E18"
+    std::string maker;                // as written: "AT", "Aerotech", "AMW"
+    double diameter;                  // mm
+    double length;                    // mm
+    std::string delays;               // as written, e.g. "3-5-7", "4,8", "P", "" (none)
+    std::vector<double> delayTimes;   // s, the numeric delays in the file's order (0 allowed)
+    bool plugged;                     // the file says P / plugged
+    double propellantMass;            // kg (.rse: propWt g / 1000)
+    double totalMass;                 // kg, loaded motor (.rse: initWt g / 1000)
+    std::vector<double> timeValues;   // s, the file's own points (no 0 0 added), rising
+    std::vector<double> thrustValues; // N, never negative
+    std::string file;                 // path it came from, as given or as found in a folder
+    int line;                         // line of the .eng header or of the <engine> element, from 1
 };
+
+// The thrust rows as rkt.par gets them: 0 0 in front when the first point is
+// later than 0, then the points.
+void thrustRows(const Motor& motor, std::vector<double>& timeValues,
+                std::vector<double>& thrustValues);
+
+// Derived figures, all from thrustRows.
+double totalImpulse(const Motor& motor);   // N s, trapezoid integral
+double burnTime(const Motor& motor);       // s, the last time value
+double averageThrust(const Motor& motor);  // N, totalImpulse / burnTime (0 when burn time is not positive)
+
+// The impulse class: "A" for (1.25, 2.5] N s, each letter doubling: "B"
+// (2.5, 5] ... "O" (20480, 40960], then "P", "Q" ... up to "Z", which also
+// takes everything above it. Below A: "1/2A" (0.625, 1.25], "1/4A"
+// (0.3125, 0.625], "1/8A" at or below 0.3125 (and for NaN).
+std::string impulseClass(double totalImpulse);
+// The letter's index: 0 for A (-1 for 1/2A, -2 for 1/4A, -3 for 1/8A),
+// 1 for B, ... 14 for O, 15 for P ... 25 for Z.
+int impulseClassIndex(double totalImpulse);
+
+// Splits a delays field into `delayTimes` and `plugged` by the rules above.
+void parseDelays(const std::string& delays, std::vector<double>& delayTimes, bool& plugged);
+
+// ---- reading ----
+
+// One file's text, either format, decided by the content: XML when the first
+// non-blank character, after a byte-order mark, is '<'. `fileName` is used in
+// messages and stored in Motor::file. Fails on any malformed motor and on a
+// file without motors.
+bool parseMotorText(const std::string& text, const std::string& fileName,
+                    std::vector<Motor>& motors, std::string& error);
+// The two readers parseMotorText chooses between.
+bool parseEngText(const std::string& text, const std::string& fileName,
+                  std::vector<Motor>& motors, std::string& error);
+bool parseRseText(const std::string& text, const std::string& fileName,
+                  std::vector<Motor>& motors, std::string& error);
+// parseMotorText on a file's contents ("PATH: reason" when it cannot be read).
+bool readMotorFile(const std::string& path, std::vector<Motor>& motors, std::string& error);
+
+struct MotorSources {
+    std::vector<Motor> motors;          // sources in the order given, folders by path; duplicates dropped
+    std::vector<std::string> problems;  // one message per file skipped ("FILE:LINE: reason")
+    int filesRead;                      // motor files read successfully
+};
+
+// Reads files and folders. A folder is searched recursively for files named
+// *.eng and *.rse (any case), in byte order of their paths; links to files
+// are followed, links to folders are not. A file given by name is read
+// whatever its name. The same motor found twice (maker, designation, times
+// and thrusts equal) is kept once, the first time it is met; two curves under
+// one name are both kept, told apart by Motor::file.
+//
+// One regular file given alone: a bad file fails (false, error). Otherwise a
+// bad file goes to `problems` and is skipped. False (with error) when a path
+// given does not exist or a folder cannot be listed, and when no motor at all
+// could be read.
+bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sources,
+                      std::string& error);
+
+// The first motor whose designation is `name`, or null.
+const Motor* findMotor(const std::vector<Motor>& motors, const std::string& name);
+
+// ---- the airframe and the rule that makes a rocket of airframe + motor ----
 
 struct DragRows {
     std::vector<double> machValues;
@@ -53,22 +142,23 @@ struct RocketFigures {
     std::string dragSource;  // the drag file's name, empty for a single Cd
 };
 
-// Reads every motor of a motor file. `text` is the file's contents;
-// `fileName` is used in messages only. Fails on any malformed motor and on a
-// file without motors.
-bool parseMotorFile(const std::string& text, const std::string& fileName,
-                    std::vector<Motor>& motors, std::string& error);
-bool readMotorFile(const std::string& path, std::vector<Motor>& motors,
-                   std::string& error);
-
-// The first motor whose designation is `name`, or null.
-const Motor* findMotor(const std::vector<Motor>& motors, const std::string& name);
+// The rocket that rkt.par describes for this motor and airframe; rkt-par
+// writes exactly these numbers.
+struct RocketRows {
+    double referenceArea;   // m^2
+    double launchMass;      // kg = dryMass + motor.totalMass
+    double propellantMass;  // kg
+    double siteAltitude;    // m
+    std::vector<double> machValues, cdValues;      // the drag rows
+    std::vector<double> timeValues, thrustValues;  // thrustRows(motor)
+};
+RocketRows rocketFor(const Motor& motor, const RocketFigures& figures);
 
 // Reads a drag table: rows of Mach number and drag coefficient, "#" starts a
 // comment, blank lines are skipped. Mach numbers start at 0 and rise; drag
 // coefficients are not negative; at most maxTableRows rows.
-bool parseDragTable(const std::string& text, const std::string& fileName,
-                    DragRows& drag, std::string& error);
+bool parseDragTable(const std::string& text, const std::string& fileName, DragRows& drag,
+                    std::string& error);
 bool readDragFile(const std::string& path, DragRows& drag, std::string& error);
 
 // Parses a whole field as a decimal number (optional sign, digits with an
@@ -81,23 +171,43 @@ std::string formatNumber(double value);
 // pi d^2 / 4 for a diameter in mm, in m^2.
 double areaFromDiameter(double diameterMm);
 
-// The thrust rows as rkt.par gets them: a leading 0 0 point when the motor's
-// first point is later than time 0, then the motor's points.
-void thrustRows(const Motor& motor, std::vector<double>& timeValues,
-                std::vector<double>& thrustValues);
+// ---- the airframe options both tools take (getopt_long) ----
+//
+//   --diameter MM | --area M2   exactly one; area = pi d^2 / 4
+//   --dry-mass KG               required, positive
+//   --cd CD | --drag FILE       exactly one; Cd not negative
+//   --site-altitude M           default 0
+//
+// A tool appends airframeOptions to its own table of `struct option` (its own
+// codes must lie outside AirframeOptionCode), hands every code getopt_long
+// returns for which isAirframeOption holds to takeAirframeOption, and after
+// the loop calls airframeFigures. Every error here is a usage error (status 2).
+enum AirframeOptionCode {
+    optionDiameter = 0x100,
+    optionArea,
+    optionDryMass,
+    optionCd,
+    optionDrag,
+    optionSiteAltitude
+};
+constexpr int airframeOptionCount = 6;
+extern const struct option airframeOptions[airframeOptionCount];
 
-// The whole text of rkt.par. `engName` names the source in the first comment
-// (shortened when long). Every line fits the reader's 254 characters.
-std::string formatParameterFile(const Motor& motor, const std::string& engName,
-                                const RocketFigures& rocket);
+// Zero-initialise: AirframeOptions options{};
+struct AirframeOptions {
+    bool given[airframeOptionCount];
+    std::string values[airframeOptionCount];
+};
 
-// Writes `content` to `path` through a temporary file in the same folder and
-// a rename, so that a failure leaves nothing half-written. An existing file
-// is replaced only when `force` is true.
-bool writeOutputFile(const std::string& path, const std::string& content, bool force,
-                     std::string& error);
-
-// The rkt-par command: parses the options, prints messages on stderr and the
-// result on stdout or into --output. Returns the exit status: 0 on success,
-// 2 on any error.
-int runRktPar(int argc, char** argv);
+bool isAirframeOption(int code);
+// Takes one option getopt_long returned (`value` is its optarg). False with
+// "--dry-mass is given twice", "--cd needs a value" (an empty value) etc.
+bool takeAirframeOption(int code, const char* value, AirframeOptions& options, std::string& error);
+// Checks the combination and the numbers, in this order: "give exactly one of
+// --diameter and --area", "--dry-mass KG is required", "give exactly one of
+// --cd and --drag", then each number ("--dry-mass: 'x' is not a number",
+// "--dry-mass: 0 is not positive", "--cd: -1 is negative", "--diameter: 1e200
+// gives no usable area"). Fills `figures`; a --drag file is NOT read here:
+// figures.dragSource names it and the caller reads it with readDragFile when
+// the rest is in order.
+bool airframeFigures(const AirframeOptions& options, RocketFigures& figures, std::string& error);

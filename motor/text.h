@@ -10,6 +10,13 @@ namespace motortext {
 // and without a leading UTF-8 byte-order mark.
 std::vector<std::string> splitLines(const std::string& text);
 
+// The text as UTF-8: text that is valid UTF-8 is returned as it is, any
+// other is taken as ISO-8859-1 and converted. Line ends stay where they are.
+std::string toUtf8(const std::string& text);
+
+// True when the text is valid UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(const std::string& text);
+
 // The white-space separated fields of a line.
 std::vector<std::string> splitFields(const std::string& line);
 

@@ -1,9 +1,12 @@
 // The rkt-par command line.
-#include "motor/motor.h"
+#include "par/par.h"
+
+#include <getopt.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifndef RKT_VERSION
 #define RKT_VERSION "unknown"
@@ -12,12 +15,14 @@
 namespace {
 
 const char* const helpText =
-    "Usage: rkt-par --eng FILE (--diameter MM | --area M2) --dry-mass KG\n"
+    "Usage: rkt-par --motor-file FILE (--diameter MM | --area M2) --dry-mass KG\n"
     "               (--cd CD | --drag FILE) [OPTION]...\n"
-    "Writes rkt.par, the parameter file of rkt, from a RASP motor file (.eng)\n"
-    "and a few figures of the rocket.\n"
+    "Writes rkt.par, the parameter file of rkt, from a motor file (RASP .eng or\n"
+    "RockSim .rse) and a few figures of the rocket.\n"
     "\n"
-    "  --eng FILE          the motor file (required)\n"
+    "  --motor-file FILE   the motor file (required), either format, told apart\n"
+    "                      by its content\n"
+    "  --eng FILE          the same as --motor-file\n"
     "  --motor NAME        the motor of that designation (default: the first)\n"
     "  --diameter MM       body diameter in mm; reference area = pi d^2 / 4\n"
     "  --area M2           reference area in m^2, instead of --diameter\n"
@@ -32,46 +37,72 @@ const char* const helpText =
     "  --help              print this help and exit\n"
     "  --version           print the version and exit\n"
     "\n"
-    "Values go as --opt VALUE or as --opt=VALUE.\n"
+    "Values go as --opt VALUE or as --opt=VALUE; an option's name may be cut\n"
+    "short where that leaves no doubt (--dia 24); \"--\" ends the options.\n"
+    "\n"
+    "In .eng files \";\" starts a comment anywhere on a line. In .rse files the\n"
+    "masses are in grams; the remaining mass m of each point is checked but not\n"
+    "used: rkt burns the propellant in proportion to the impulse delivered.\n"
     "\n"
     "Example, from a motor file to charts:\n"
-    "  rkt-par --eng examples/example-motor.eng --diameter 24 --dry-mass 0.05 \\\n"
-    "          --cd 0.6 --output rkt.par\n"
+    "  rkt-par --motor-file examples/example-motor.eng --diameter 24 \\\n"
+    "          --dry-mass 0.05 --cd 0.6 --output rkt.par\n"
     "  rkt\n"
     "\n"
     "Exit status: 0 on success, 2 on any error; on error nothing is written.\n";
 
-enum OptionId {
-    optEng,
-    optMotor,
-    optDiameter,
-    optArea,
-    optDryMass,
-    optCd,
-    optDrag,
-    optSiteAltitude,
-    optOutput,
-    optForce,
-    optHelp,
-    optVersion,
-    optionCount
-};
+// rkt-par's own options; the airframe options come from motor/motor.h.
+enum ParOptionCode { optMotorFile = 0x200, optEng, optMotor, optOutput, optForce, optHelp, optVersion };
 
-struct OptionSpec {
-    const char* name;
-    bool takesValue;
+const struct option parOptions[] = {
+    {"motor-file", required_argument, nullptr, optMotorFile},
+    {"eng", required_argument, nullptr, optEng},
+    {"motor", required_argument, nullptr, optMotor},
+    {"output", required_argument, nullptr, optOutput},
+    {"force", no_argument, nullptr, optForce},
+    {"help", no_argument, nullptr, optHelp},
+    {"version", no_argument, nullptr, optVersion},
 };
+constexpr int parOptionCount = sizeof parOptions / sizeof parOptions[0];
 
-const OptionSpec optionSpecs[optionCount] = {
-    {"eng", true},    {"motor", true},         {"diameter", true}, {"area", true},
-    {"dry-mass", true}, {"cd", true},          {"drag", true},     {"site-altitude", true},
-    {"output", true}, {"force", false},        {"help", false},    {"version", false},
-};
-
+// What the options said. --eng and --motor-file share one slot.
 struct CommandLine {
-    bool given[optionCount];
-    std::string values[optionCount];
+    AirframeOptions airframe{};
+    bool given[parOptionCount] = {};
+    std::string values[parOptionCount];
+    std::string motorFileName;  // the name it was given by, for messages
 };
+
+int slotOf(int code) { return code == optEng ? optMotorFile - 0x200 : code - 0x200; }
+
+// The whole table for getopt_long, ended by a zero entry.
+std::vector<struct option> optionTable() {
+    std::vector<struct option> table(parOptions, parOptions + parOptionCount);
+    table.insert(table.end(), airframeOptions, airframeOptions + airframeOptionCount);
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+std::string nameOf(const std::vector<struct option>& table, int code) {
+    for (const struct option& o : table)
+        if (o.name && o.val == code) return std::string("--") + o.name;
+    return "?";
+}
+
+// The message for an option getopt_long did not take: unknown or ambiguous.
+std::string unknownOption(const std::vector<struct option>& table, const std::string& arg) {
+    std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    std::string matches;
+    int count = 0;
+    for (const struct option& o : table) {
+        if (o.name && std::strncmp(o.name, name.c_str(), name.size()) == 0) {
+            matches += std::string(count ? ", --" : "--") + o.name;
+            ++count;
+        }
+    }
+    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
+    return "unknown option '--" + name + "'";
+}
 
 void printError(const std::string& message) {
     std::fprintf(stderr, "rkt-par: %s\n", message.c_str());
@@ -85,67 +116,49 @@ int usageError(const std::string& message) {
 
 // Fills `line`; on a malformed command line puts the message into `error`.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
-    for (int i = 0; i < optionCount; ++i) line.given[i] = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-            error = "unexpected argument '" + arg + "'";
+    const std::vector<struct option> table = optionTable();
+    opterr = 0;
+    optind = 0;  // start afresh, also when called more than once
+    for (;;) {
+        int code = getopt_long(argc, argv, ":", table.data(), nullptr);
+        if (code == -1) break;
+        if (code == ':') {
+            error = nameOf(table, optopt) + " needs a value";
             return false;
         }
-        size_t equals = arg.find('=');
-        std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        int id = -1;
-        for (int k = 0; k < optionCount; ++k)
-            if (name == optionSpecs[k].name) id = k;
-        if (id < 0) {
-            error = "unknown option '--" + name + "'";
+        if (code == '?') {
+            if (optopt >= 0x100)
+                error = nameOf(table, optopt) + " takes no value";
+            else if (optopt != 0)
+                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+            else
+                error = unknownOption(table, argv[optind - 1]);
             return false;
         }
-        if (line.given[id]) {
-            error = "--" + name + " is given twice";
-            return false;
-        }
-        line.given[id] = true;
-        if (!optionSpecs[id].takesValue) {
-            if (equals != std::string::npos) {
-                error = "--" + name + " takes no value";
-                return false;
-            }
+        if (isAirframeOption(code)) {
+            if (!takeAirframeOption(code, optarg, line.airframe, error)) return false;
             continue;
         }
-        if (equals != std::string::npos) {
-            line.values[id] = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            line.values[id] = argv[++i];
-        } else {
-            error = "--" + name + " needs a value";
+        int slot = slotOf(code);
+        std::string name = nameOf(table, code);
+        if (line.given[slot]) {
+            error = name + " is given twice";
+            if (slot == slotOf(optMotorFile) && name != line.motorFileName)
+                error += " (" + line.motorFileName + " is the same option)";
             return false;
         }
-        if (line.values[id].empty()) {
-            error = "--" + name + " needs a value";
-            return false;
+        line.given[slot] = true;
+        if (slot == slotOf(optMotorFile)) line.motorFileName = name;
+        if (optarg) {
+            line.values[slot] = optarg;
+            if (line.values[slot].empty()) {
+                error = name + " needs a value";
+                return false;
+            }
         }
     }
-    return true;
-}
-
-enum NumberRange { anyNumber, notNegative, positive };
-
-// The value of a numeric option, checked against its range.
-bool numberOption(const CommandLine& line, int id, NumberRange range, double& value,
-                  std::string& error) {
-    const std::string& text = line.values[id];
-    std::string name = std::string("--") + optionSpecs[id].name;
-    if (!parseNumber(text, value)) {
-        error = name + ": '" + text + "' is not a number";
-        return false;
-    }
-    if (range == positive && !(value > 0)) {
-        error = name + ": " + text + " is not positive";
-        return false;
-    }
-    if (range == notNegative && value < 0) {
-        error = name + ": " + text + " is negative";
+    if (optind < argc) {
+        error = std::string("unexpected argument '") + argv[optind] + "'";
         return false;
     }
     return true;
@@ -163,77 +176,52 @@ int runRktPar(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, line, error)) return usageError(error);
-    if (line.given[optHelp]) {
+    auto given = [&](int code) { return line.given[slotOf(code)]; };
+    auto value = [&](int code) -> const std::string& { return line.values[slotOf(code)]; };
+    if (given(optHelp)) {
         std::fputs(helpText, stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    if (line.given[optVersion]) {
+    if (given(optVersion)) {
         std::printf("rkt-par %s\n", RKT_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
 
-    if (!line.given[optEng]) return usageError("--eng FILE is required");
-    if (line.given[optDiameter] == line.given[optArea])
-        return usageError("give exactly one of --diameter and --area");
-    if (!line.given[optDryMass]) return usageError("--dry-mass KG is required");
-    if (line.given[optCd] == line.given[optDrag])
-        return usageError("give exactly one of --cd and --drag");
-
-    RocketFigures rocket{};
-    double diameter = 0;
-    if (line.given[optDiameter]) {
-        if (!numberOption(line, optDiameter, positive, diameter, error)) return usageError(error);
-        rocket.referenceArea = areaFromDiameter(diameter);
-        if (!(rocket.referenceArea > 0) || rocket.referenceArea - rocket.referenceArea != 0)
-            return usageError("--diameter: " + line.values[optDiameter] + " gives no usable area");
-    } else if (!numberOption(line, optArea, positive, rocket.referenceArea, error)) {
-        return usageError(error);
-    }
-    if (!numberOption(line, optDryMass, positive, rocket.dryMass, error)) return usageError(error);
-    if (line.given[optSiteAltitude] &&
-        !numberOption(line, optSiteAltitude, anyNumber, rocket.siteAltitude, error))
-        return usageError(error);
-    if (line.given[optCd]) {
-        double cd = 0;
-        if (!numberOption(line, optCd, notNegative, cd, error)) return usageError(error);
-        rocket.drag.machValues.push_back(0.0);
-        rocket.drag.cdValues.push_back(cd);
-    }
+    if (!given(optMotorFile)) return usageError("--motor-file FILE is required");
+    RocketFigures figures{};
+    if (!airframeFigures(line.airframe, figures, error)) return usageError(error);
 
     std::vector<Motor> motors;
-    const std::string& engPath = line.values[optEng];
-    if (!readMotorFile(engPath, motors, error)) {
+    const std::string& motorPath = value(optMotorFile);
+    if (!readMotorFile(motorPath, motors, error)) {
         printError(error);
         return 2;
     }
     const Motor* motor = &motors[0];
-    if (line.given[optMotor]) {
-        motor = findMotor(motors, line.values[optMotor]);
+    if (given(optMotor)) {
+        motor = findMotor(motors, value(optMotor));
         if (!motor) {
             std::string names;
             for (const Motor& m : motors) names += (names.empty() ? "" : ", ") + m.designation;
-            printError(engPath + ": no motor named '" + line.values[optMotor] +
-                       "' (the file holds " + names + ")");
+            printError(motorPath + ": no motor named '" + value(optMotor) + "' (the file holds " +
+                       names + ")");
             return 2;
         }
     }
-    if (line.given[optDrag]) {
-        rocket.dragSource = line.values[optDrag];
-        if (!readDragFile(rocket.dragSource, rocket.drag, error)) {
-            printError(error);
-            return 2;
-        }
+    if (!figures.dragSource.empty() && !readDragFile(figures.dragSource, figures.drag, error)) {
+        printError(error);
+        return 2;
     }
 
-    std::string content = formatParameterFile(*motor, engPath, rocket);
-    if (!line.given[optOutput]) {
+    std::string content = formatParameterFile(*motor, motorPath, figures);
+    if (!given(optOutput)) {
         if (!writeStandardOutput(content)) {
             printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
             return 2;
         }
         return 0;
     }
-    if (!writeOutputFile(line.values[optOutput], content, line.given[optForce], error)) {
+    if (!writeOutputFile(value(optOutput), content, given(optForce), error)) {
         printError(error);
         return 2;
     }

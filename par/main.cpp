@@ -1,4 +1,4 @@
 // rkt-par: writes rkt.par from a published motor file.
-#include "motor/motor.h"
+#include "par/par.h"
 
 int main(int argc, char** argv) { return runRktPar(argc, argv); }

@@ -86,13 +86,14 @@ bool placeFile(const std::string& temporary, const std::string& path, bool force
 
 }  // namespace
 
-std::string formatParameterFile(const Motor& motor, const std::string& engName,
-                                const RocketFigures& rocket) {
+std::string formatParameterFile(const Motor& motor, const std::string& motorFileName,
+                                const RocketFigures& figures) {
+    const RocketRows rows = rocketFor(motor, figures);
     const std::string n = "\n";
     std::string out;
     out += "# motor " + commentHead(motor.designation, nameLimit) + " by " +
            commentHead(motor.maker, nameLimit) + ", from " +
-           commentFileName(engName, fileNameLimit) + n;
+           commentFileName(motorFileName, fileNameLimit) + n;
     out += "# " + formatNumber(motor.diameter) + " mm x " + formatNumber(motor.length) +
            " mm, delays " + commentHead(motor.delays, nameLimit) + ", propellant " +
            formatNumber(motor.propellantMass) + " kg, loaded " + formatNumber(motor.totalMass) +
@@ -100,32 +101,29 @@ std::string formatParameterFile(const Motor& motor, const std::string& engName,
     out += "# written by rkt-par" + n;
     out += n;
     out += "# reference area [m^2]" + n;
-    out += formatNumber(rocket.referenceArea) + n;
-    out += "# launch mass [kg]: rocket " + formatNumber(rocket.dryMass) + " + motor " +
+    out += formatNumber(rows.referenceArea) + n;
+    out += "# launch mass [kg]: rocket " + formatNumber(figures.dryMass) + " + motor " +
            formatNumber(motor.totalMass) + n;
-    out += formatNumber(rocket.dryMass + motor.totalMass) + n;
+    out += formatNumber(rows.launchMass) + n;
     out += "# propellant mass [kg]" + n;
-    out += formatNumber(motor.propellantMass) + n;
+    out += formatNumber(rows.propellantMass) + n;
     out += "# launch-site altitude [m above sea level]" + n;
-    out += formatNumber(rocket.siteAltitude) + n;
+    out += formatNumber(rows.siteAltitude) + n;
     out += n;
     out += "# drag table: number of rows" + n;
-    out += std::to_string(rocket.drag.machValues.size()) + n;
-    if (rocket.dragSource.empty())
+    out += std::to_string(rows.machValues.size()) + n;
+    if (figures.dragSource.empty())
         out += "# Mach  Cd (one row: Cd at low speed, rkt adds compressibility)" + n;
     else
-        out += "# Mach  Cd, from " + commentFileName(rocket.dragSource, fileNameLimit) + n;
-    for (size_t i = 0; i < rocket.drag.machValues.size(); ++i)
-        out += formatNumber(rocket.drag.machValues[i]) + "  " +
-               formatNumber(rocket.drag.cdValues[i]) + n;
+        out += "# Mach  Cd, from " + commentFileName(figures.dragSource, fileNameLimit) + n;
+    for (size_t i = 0; i < rows.machValues.size(); ++i)
+        out += formatNumber(rows.machValues[i]) + "  " + formatNumber(rows.cdValues[i]) + n;
     out += n;
-    std::vector<double> timeValues, thrustValues;
-    thrustRows(motor, timeValues, thrustValues);
     out += "# thrust curve: number of rows" + n;
-    out += std::to_string(timeValues.size()) + n;
+    out += std::to_string(rows.timeValues.size()) + n;
     out += "# t[s]  F[N]" + n;
-    for (size_t i = 0; i < timeValues.size(); ++i)
-        out += formatNumber(timeValues[i]) + "  " + formatNumber(thrustValues[i]) + n;
+    for (size_t i = 0; i < rows.timeValues.size(); ++i)
+        out += formatNumber(rows.timeValues[i]) + "  " + formatNumber(rows.thrustValues[i]) + n;
     return out;
 }
 

@@ -29,7 +29,7 @@ const char* const c6File =
 std::vector<Motor> parseOk(const std::string& text) {
     std::vector<Motor> motors;
     std::string error;
-    EXPECT_TRUE(parseMotorFile(text, "t.eng", motors, error)) << error;
+    EXPECT_TRUE(parseMotorText(text, "t.eng", motors, error)) << error;
     return motors;
 }
 
@@ -87,6 +87,61 @@ TEST(MotorFile, CrlfTabsExponentsAndLeadingDotsReadTheSame) {
     EXPECT_EQ(f, m.thrustValues);
 }
 
+TEST(MotorFile, RemarksAfterTheNumbersAreComments) {
+    // The habit that made a published file fail: "; burnout" after a data line.
+    std::string text =
+        "; Maker's file\n"
+        "K185 54 403 7-10-14 0.3 0.8 AT ; reloadable\n"
+        "0.05 200 ;ignition spike\n"
+        "2.0 180\t; burning\n"
+        "4.0 0; burnout\n"
+        ";\n";
+    std::vector<Motor> motors = parseOk(text);
+    ASSERT_EQ(motors.size(), 1u);
+    EXPECT_EQ(motors[0].maker, "AT");
+    EXPECT_EQ(motors[0].timeValues, (std::vector<double>{0.05, 2.0, 4.0}));
+    EXPECT_EQ(motors[0].thrustValues, (std::vector<double>{200, 180, 0}));
+    EXPECT_EQ(motors[0].file, "t.eng");
+    EXPECT_EQ(motors[0].line, 2);
+}
+
+TEST(MotorFile, IsoLatinTextBecomesUtf8AndUtf8StaysAsItIs) {
+    std::vector<Motor> latin = parseOk("; R\xFC" "ckstoss\nC6 18 70 0 0.01 0.02 M\xFC" "ller\n0.1 5\n0.5 0\n");
+    ASSERT_EQ(latin.size(), 1u);
+    EXPECT_EQ(latin[0].maker, "M\xC3\xBC" "ller");
+    std::vector<Motor> utf8 = parseOk("\xEF\xBB\xBF" "C6 18 70 0 0.01 0.02 M\xC3\xBC" "ller\r\n0.1 5\r\n0.5 0\r\n");
+    ASSERT_EQ(utf8.size(), 1u);
+    EXPECT_EQ(utf8[0].maker, "M\xC3\xBC" "ller");
+}
+
+TEST(MotorFile, DelaysAsNumbersPluggedOrNone) {
+    struct Case {
+        const char* delays;
+        std::vector<double> times;
+        bool plugged;
+    };
+    const Case cases[] = {
+        {"0-3-5-7", {0, 3, 5, 7}, false}, {"4,8", {4, 8}, false},   {"7,10,13", {7, 10, 13}, false},
+        {"0", {0}, false},                {"P", {}, true},          {"plugged", {}, true},
+        {"Plugged", {}, true},            {"None", {}, false},      {"100", {}, false},
+        {"6-10-P", {6, 10}, true},        {"S-M-L", {}, false},     {"", {}, false},
+        {"1.5--4", {1.5, 4}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> times = {99};
+        bool plugged = !c.plugged;
+        parseDelays(c.delays, times, plugged);
+        EXPECT_EQ(times, c.times) << c.delays;
+        EXPECT_EQ(plugged, c.plugged) << c.delays;
+    }
+    // The .eng reader fills the record with them and keeps the text.
+    std::vector<Motor> motors = parseOk("C6 18 70 3-5,7 0.01 0.02 E\n0.1 5\n0.5 0\n");
+    ASSERT_EQ(motors.size(), 1u);
+    EXPECT_EQ(motors[0].delays, "3-5,7");
+    EXPECT_EQ(motors[0].delayTimes, (std::vector<double>{3, 5, 7}));
+    EXPECT_FALSE(motors[0].plugged);
+}
+
 TEST(MotorFile, SeveralMotorsSplitByCommentOrByTheNextHeader) {
     std::string text = std::string(c6File) +
                        "; the next one\n"
@@ -130,11 +185,11 @@ std::string manyPoints(int count, bool startWithZero) {
 TEST(MotorFile, PointLimitCountsTheAddedZeroPoint) {
     std::vector<Motor> motors;
     std::string error;
-    EXPECT_TRUE(parseMotorFile(manyPoints(8190, false), "t.eng", motors, error)) << error;
-    EXPECT_TRUE(parseMotorFile(manyPoints(8191, true), "t.eng", motors, error)) << error;
-    EXPECT_FALSE(parseMotorFile(manyPoints(8191, false), "t.eng", motors, error));
+    EXPECT_TRUE(parseMotorText(manyPoints(8190, false), "t.eng", motors, error)) << error;
+    EXPECT_TRUE(parseMotorText(manyPoints(8191, true), "t.eng", motors, error)) << error;
+    EXPECT_FALSE(parseMotorText(manyPoints(8191, false), "t.eng", motors, error));
     EXPECT_EQ(error, "t.eng:8192: more than 8191 thrust points (counting the 0 0 point added in front)");
-    EXPECT_FALSE(parseMotorFile(manyPoints(8192, true), "t.eng", motors, error));
+    EXPECT_FALSE(parseMotorText(manyPoints(8192, true), "t.eng", motors, error));
     EXPECT_EQ(error, "t.eng:8193: more than 8191 thrust points");
 }
 
@@ -183,7 +238,7 @@ TEST(MotorFile, RejectsMalformedFilesNamingFileAndLine) {
     for (const BadFile& bad : cases) {
         std::vector<Motor> motors;
         std::string error;
-        EXPECT_FALSE(parseMotorFile(bad.text, "t.eng", motors, error)) << bad.text;
+        EXPECT_FALSE(parseMotorText(bad.text, "t.eng", motors, error)) << bad.text;
         EXPECT_EQ(error.rfind(bad.message, 0), 0u) << "for:\n" << bad.text << "got: " << error;
     }
 }

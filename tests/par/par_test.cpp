@@ -1,6 +1,6 @@
 // The text of rkt.par, read back by rkt's own parameter reader.
 #include "app/app.h"
-#include "motor/motor.h"
+#include "par/par.h"
 #include "sim/sim.h"
 
 #include <gtest/gtest.h>

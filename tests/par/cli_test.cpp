@@ -1,6 +1,6 @@
 // The real rkt-par executable, run in a temporary folder.
 #include "app/app.h"
-#include "motor/motor.h"
+#include "par/par.h"
 #include "sim/sim.h"
 #include "tests/support/files.h"
 
@@ -125,6 +125,21 @@ TEST_F(RktPar, PicksAMotorAndTakesEqualsFormAndADragFile) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"drag.txt", "motors.eng", "sub.par"}));
 }
 
+TEST_F(RktPar, TakesUnambiguousAbbreviationsAndTheNewOptionName) {
+    Result full = run({"--motor-file", "motors.eng", "--motor", "C6", "--diameter", "24", "--dry-mass", "0.05",
+                       "--cd", "0.6", "--site-altitude", "12"});
+    ASSERT_EQ(full.status, 0) << full.err;
+    Result shortened = run({"--motor-f=motors.eng", "--motor", "C6", "--dia", "24", "--dry=0.05", "--cd", "0.6",
+                            "--si", "12"});
+    ASSERT_EQ(shortened.status, 0) << shortened.err;
+    EXPECT_EQ(shortened.out, full.out);
+    // The older name and options after "--" ended: the same file once more.
+    Result older = run({"--eng", "motors.eng", "--motor", "C6", "--diameter", "24", "--dry-mass", "0.05", "--cd",
+                        "0.6", "--site-altitude", "12", "--"});
+    ASSERT_EQ(older.status, 0) << older.err;
+    EXPECT_EQ(older.out, full.out);
+}
+
 TEST_F(RktPar, ReplacesAnExistingFileOnlyWithForce) {
     const std::vector<std::string> base = {"--eng", "motors.eng", "--diameter", "18",
                                            "--dry-mass", "0.03", "--cd", "0.7", "--output", "rkt.par"};
@@ -180,7 +195,7 @@ TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
         return front;
     };
     const Case cases[] = {
-        {with({}), "rkt-par: --eng FILE is required\n"},
+        {with({}), "rkt-par: --motor-file FILE is required\n"},
         {with({"--eng", "missing.eng"}), "rkt-par: missing.eng: No such file or directory\n"},
         {with({"--eng", "broken.eng"}), "rkt-par: broken.eng:2: header has 6 fields, expected 7"},
         {with({"--eng", "motors.eng", "--motor", "D12"}),
@@ -218,6 +233,18 @@ TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
         {with({"--eng=", "motors.eng"}), "rkt-par: --eng needs a value\n"},
         {with({"--force=yes", "--eng", "motors.eng"}), "rkt-par: --force takes no value\n"},
         {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.05", "--cd", "0.6", "--output"},
+         "rkt-par: --output needs a value\n"},
+        // The GNU conventions of getopt_long.
+        {with({"--eng", "motors.eng", "--d", "1"}),
+         "rkt-par: option '--d' is ambiguous: --diameter, --dry-mass, --drag\n"},
+        {with({"--mot=motors.eng"}), "rkt-par: option '--mot' is ambiguous: --motor-file, --motor\n"},
+        {with({"--eng", "motors.eng", "--", "--force"}), "rkt-par: unexpected argument '--force'\n"},
+        {with({"--eng", "motors.eng", "-f"}), "rkt-par: unknown option '-f'\n"},
+        {with({"--eng", "motors.eng", "--motor-file", "motors.eng"}),
+         "rkt-par: --motor-file is given twice (--eng is the same option)\n"},
+        {with({"--eng", "motors.eng", "--dry", "0.1"}), "rkt-par: --dry-mass is given twice\n"},
+        {with({"--eng", "motors.eng", "--forc=1"}), "rkt-par: --force takes no value\n"},
+        {{"--eng", "motors.eng", "--diameter", "24", "--dry-mass", "0.05", "--cd", "0.6", "--outp"},
          "rkt-par: --output needs a value\n"},
         {with({"--eng", "motors.eng", "--output", "nofolder/rkt.par"}),
          "rkt-par: nofolder/rkt.par: cannot create a temporary file beside it: No such file or directory\n"},

@@ -1,0 +1,105 @@
+// The airframe options both tools take.
+#include "motor/motor.h"
+
+const struct option airframeOptions[airframeOptionCount] = {
+    {"diameter", required_argument, nullptr, optionDiameter},
+    {"area", required_argument, nullptr, optionArea},
+    {"dry-mass", required_argument, nullptr, optionDryMass},
+    {"cd", required_argument, nullptr, optionCd},
+    {"drag", required_argument, nullptr, optionDrag},
+    {"site-altitude", required_argument, nullptr, optionSiteAltitude},
+};
+
+namespace {
+
+enum NumberRange { anyNumber, notNegative, positive };
+
+int slotOf(int code) { return code - optionDiameter; }
+
+std::string nameOf(int code) { return std::string("--") + airframeOptions[slotOf(code)].name; }
+
+// The value of a numeric option, checked against its range.
+bool numberOption(const AirframeOptions& options, int code, NumberRange range, double& value,
+                  std::string& error) {
+    const std::string& text = options.values[slotOf(code)];
+    std::string name = nameOf(code);
+    if (!parseNumber(text, value)) {
+        error = name + ": '" + text + "' is not a number";
+        return false;
+    }
+    if (range == positive && !(value > 0)) {
+        error = name + ": " + text + " is not positive";
+        return false;
+    }
+    if (range == notNegative && value < 0) {
+        error = name + ": " + text + " is negative";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isAirframeOption(int code) {
+    return code >= optionDiameter && code < optionDiameter + airframeOptionCount;
+}
+
+bool takeAirframeOption(int code, const char* value, AirframeOptions& options, std::string& error) {
+    if (!isAirframeOption(code)) {
+        error = "option code " + std::to_string(code) + " is not an airframe option";
+        return false;
+    }
+    int slot = slotOf(code);
+    if (options.given[slot]) {
+        error = nameOf(code) + " is given twice";
+        return false;
+    }
+    if (value == nullptr || *value == '\0') {
+        error = nameOf(code) + " needs a value";
+        return false;
+    }
+    options.given[slot] = true;
+    options.values[slot] = value;
+    return true;
+}
+
+bool airframeFigures(const AirframeOptions& options, RocketFigures& figures, std::string& error) {
+    auto given = [&](int code) { return options.given[slotOf(code)]; };
+    figures = RocketFigures{};
+    if (given(optionDiameter) == given(optionArea)) {
+        error = "give exactly one of --diameter and --area";
+        return false;
+    }
+    if (!given(optionDryMass)) {
+        error = "--dry-mass KG is required";
+        return false;
+    }
+    if (given(optionCd) == given(optionDrag)) {
+        error = "give exactly one of --cd and --drag";
+        return false;
+    }
+    if (given(optionDiameter)) {
+        double diameter = 0;
+        if (!numberOption(options, optionDiameter, positive, diameter, error)) return false;
+        figures.referenceArea = areaFromDiameter(diameter);
+        if (!(figures.referenceArea > 0) || figures.referenceArea - figures.referenceArea != 0) {
+            error = "--diameter: " + options.values[slotOf(optionDiameter)] + " gives no usable area";
+            return false;
+        }
+    } else if (!numberOption(options, optionArea, positive, figures.referenceArea, error)) {
+        return false;
+    }
+    if (!numberOption(options, optionDryMass, positive, figures.dryMass, error)) return false;
+    if (given(optionSiteAltitude) &&
+        !numberOption(options, optionSiteAltitude, anyNumber, figures.siteAltitude, error))
+        return false;
+    if (given(optionCd)) {
+        double cd = 0;
+        if (!numberOption(options, optionCd, notNegative, cd, error)) return false;
+        figures.drag.machValues.push_back(0.0);
+        figures.drag.cdValues.push_back(cd);
+    } else {
+        figures.dragSource = options.values[slotOf(optionDrag)];
+    }
+    return true;
+}
