@@ -1,0 +1,359 @@
+// The rkt-guide command line and the run.
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "guide/guide.h"
+
+#ifndef RKT_VERSION
+#define RKT_VERSION "unknown"
+#endif
+
+const char* const guideHelpText =
+    "Usage: rkt-guide (--diameter MM | --area M2) --dry-mass KG (--cd CD | --drag FILE)\n"
+    "                 [OPTION]... MOTOR_FILE_OR_FOLDER...\n"
+    "Flies the rocket with every motor given (.eng and .rse files, folders searched\n"
+    "recursively), exactly as rkt would fly the rkt.par that rkt-par writes for each,\n"
+    "and ranks the motors: speed off the rod, apogee, the delay to use.\n"
+    "\n"
+    "The rocket (as for rkt-par):\n"
+    "  --diameter MM          body diameter in mm; reference area = pi d^2 / 4\n"
+    "  --area M2              reference area in m^2, instead of --diameter\n"
+    "  --dry-mass KG          the rocket without its motor, in kg (required)\n"
+    "  --cd CD                one drag coefficient; rkt adds compressibility\n"
+    "  --drag FILE            a drag table instead: rows of Mach and Cd\n"
+    "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
+    "\n"
+    "The launch:\n"
+    "  --rod M                launch rod length (default 1)\n"
+    "  --min-rod-speed MS     slowest safe speed off the rod in m/s (default 15)\n"
+    "  --max-altitude M       the field's altitude limit; higher is over-limit\n"
+    "  --target-apogee M      also the ballast that brings the apogee down to M\n"
+    "\n"
+    "Which motors:\n"
+    "  --mount-diameter MM    motors of this diameter (within 0.5 mm)\n"
+    "  --mount-length MM      motors no longer than this\n"
+    "  --class LETTERS        impulse classes, e.g. G, C-E or 1/2A-B,D\n"
+    "\n"
+    "Output:\n"
+    "  --sort KEY             apogee (default, highest first), impulse (smallest\n"
+    "                         first), name, rod-speed (fastest first)\n"
+    "  --csv                  CSV instead of the table\n"
+    "  --chart FILE           a GIF chart of apogee over total impulse\n"
+    "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key\n"
+    "  -j, --jobs N           flights on N worker processes (default: every core)\n"
+    "  --help                 print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "Verdicts, the first that holds: no-liftoff (never leaves the pad), slow (off\n"
+    "the rod below --min-rod-speed, or never at its top), over-limit (apogee above\n"
+    "--max-altitude), ok.\n"
+    "\n"
+    "Example, the 54 mm motors of a folder for a 1.2 kg rocket on a 2 m rod:\n"
+    "  rkt-guide --diameter 56 --dry-mass 1.2 --cd 0.5 --rod 2 --mount-diameter 54 \\\n"
+    "            --max-altitude 3000 --chart guide.gif motors/\n"
+    "\n"
+    "Exit status: 0 when at least one motor was flown; 1 when no motor passed the\n"
+    "filters or the output could not be written; 2 for a bad command line or when\n"
+    "no motor could be read.\n";
+
+namespace {
+
+enum GuideOptionCode {
+    optionRod = 0x200,
+    optionMinRodSpeed,
+    optionMaxAltitude,
+    optionTargetApogee,
+    optionMountDiameter,
+    optionMountLength,
+    optionClass,
+    optionSort,
+    optionCsv,
+    optionChart,
+    optionShow,
+    optionJobs,
+    optionHelp,
+    optionVersion,
+    optionEnd
+};
+constexpr int guideOptionCount = optionEnd - optionRod;
+
+const struct option guideOptions[guideOptionCount] = {
+    {"rod", required_argument, nullptr, optionRod},
+    {"min-rod-speed", required_argument, nullptr, optionMinRodSpeed},
+    {"max-altitude", required_argument, nullptr, optionMaxAltitude},
+    {"target-apogee", required_argument, nullptr, optionTargetApogee},
+    {"mount-diameter", required_argument, nullptr, optionMountDiameter},
+    {"mount-length", required_argument, nullptr, optionMountLength},
+    {"class", required_argument, nullptr, optionClass},
+    {"sort", required_argument, nullptr, optionSort},
+    {"csv", no_argument, nullptr, optionCsv},
+    {"chart", required_argument, nullptr, optionChart},
+    {"show", no_argument, nullptr, optionShow},
+    {"jobs", required_argument, nullptr, optionJobs},
+    {"help", no_argument, nullptr, optionHelp},
+    {"version", no_argument, nullptr, optionVersion},
+};
+
+enum NumberRange { anyNumber, notNegative, positive };
+
+bool numberValue(const char* name, const char* text, NumberRange range, double& value, std::string& error) {
+    std::string option = std::string("--") + name;
+    if (!parseNumber(text, value)) {
+        error = option + ": '" + text + "' is not a number";
+        return false;
+    }
+    if (range == positive && !(value > 0)) {
+        error = option + ": " + text + " is not positive";
+        return false;
+    }
+    if (range == notNegative && value < 0) {
+        error = option + ": " + text + " is negative";
+        return false;
+    }
+    return true;
+}
+
+// The message for a long option getopt_long did not take: unknown or ambiguous.
+std::string unknownOption(const struct option* options, const char* argument) {
+    std::string text = argument ? argument : "";
+    size_t start = text.compare(0, 2, "--") == 0 ? 2 : 1;
+    size_t equals = text.find('=');
+    std::string name = text.substr(start, equals == std::string::npos ? std::string::npos : equals - start);
+    std::string matches;
+    int count = 0;
+    for (const struct option* o = options; o->name != nullptr; ++o) {
+        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
+            matches += std::string(count ? ", --" : "--") + o->name;
+            ++count;
+        }
+    }
+    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
+    return "unknown option '--" + name + "'";
+}
+
+const char* nameOfCode(int code, const struct option* options) {
+    for (const struct option* o = options; o->name != nullptr; ++o)
+        if (o->val == code) return o->name;
+    return "?";
+}
+
+void printError(const std::string& message) { std::fprintf(stderr, "rkt-guide: %s\n", message.c_str()); }
+
+int usageError(const std::string& message) {
+    printError(message);
+    std::fprintf(stderr, "Try 'rkt-guide --help' for more information.\n");
+    return 2;
+}
+
+bool writeStandardOutput(const std::string& text) {
+    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    ok = std::fflush(stdout) == 0 && ok;
+    return ok && !std::ferror(stdout);
+}
+
+}  // namespace
+
+CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
+    std::vector<struct option> options(guideOptions, guideOptions + guideOptionCount);
+    options.insert(options.end(), airframeOptions, airframeOptions + airframeOptionCount);
+    options.push_back({nullptr, 0, nullptr, 0});
+
+    AirframeOptions airframe{};
+    bool given[guideOptionCount] = {};
+    bool help = false, version = false;
+    opterr = 0;
+    optind = 0;  // a fresh scan, also when called again
+    for (;;) {
+        int index = -1;
+        int code = getopt_long(argc, argv, ":j:", options.data(), &index);
+        if (code == -1) break;
+        if (code == 'j') code = optionJobs;
+        if (code == '?') {
+            if (optopt >= optionDiameter)
+                error = std::string("--") + nameOfCode(optopt, options.data()) + " takes no value";
+            else if (optopt != 0)
+                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+            else
+                error = unknownOption(options.data(), argv[optind - 1]);
+            return commandError;
+        }
+        if (code == ':') {
+            error = optopt == 'j' ? std::string("-j needs a value")
+                                  : std::string("--") + nameOfCode(optopt, options.data()) + " needs a value";
+            return commandError;
+        }
+        if (isAirframeOption(code)) {
+            if (!takeAirframeOption(code, optarg, airframe, error)) return commandError;
+            continue;
+        }
+        if (code < optionRod || code >= optionEnd) {
+            error = "unexpected option";
+            return commandError;
+        }
+        const char* name = nameOfCode(code, options.data());
+        if (given[code - optionRod]) {
+            error = std::string("--") + name + " is given twice";
+            return commandError;
+        }
+        given[code - optionRod] = true;
+        switch (code) {
+            case optionRod:
+                if (!numberValue(name, optarg, notNegative, settings.rodLength, error)) return commandError;
+                break;
+            case optionMinRodSpeed:
+                if (!numberValue(name, optarg, notNegative, settings.minRodSpeed, error)) return commandError;
+                break;
+            case optionMaxAltitude:
+                if (!numberValue(name, optarg, positive, settings.maxAltitude, error)) return commandError;
+                break;
+            case optionTargetApogee:
+                if (!numberValue(name, optarg, positive, settings.targetApogee, error)) return commandError;
+                break;
+            case optionMountDiameter:
+                if (!numberValue(name, optarg, positive, settings.mountDiameter, error)) return commandError;
+                break;
+            case optionMountLength:
+                if (!numberValue(name, optarg, positive, settings.mountLength, error)) return commandError;
+                break;
+            case optionClass:
+                if (!parseClassList(optarg, settings.classes)) {
+                    error = std::string("--class: '") + optarg + "' is not a class or a range like C-E";
+                    return commandError;
+                }
+                break;
+            case optionSort: {
+                std::string key = optarg;
+                if (key == "apogee") settings.sort = sortApogee;
+                else if (key == "impulse") settings.sort = sortImpulse;
+                else if (key == "name") settings.sort = sortName;
+                else if (key == "rod-speed") settings.sort = sortRodSpeed;
+                else {
+                    error = "--sort: '" + key + "' is not one of apogee, impulse, name, rod-speed";
+                    return commandError;
+                }
+                break;
+            }
+            case optionCsv: settings.csv = true; break;
+            case optionChart:
+                settings.chartFile = optarg;
+                if (settings.chartFile.empty()) {
+                    error = "--chart needs a value";
+                    return commandError;
+                }
+                break;
+            case optionShow: settings.show = true; break;
+            case optionJobs: {
+                char* end = nullptr;
+                errno = 0;
+                long jobs = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || errno != 0 || jobs < 1 || jobs > 4096) {
+                    error = std::string("--jobs: '") + optarg + "' is not a number of workers from 1 to 4096";
+                    return commandError;
+                }
+                settings.jobs = static_cast<int>(jobs);
+                break;
+            }
+            case optionHelp: help = true; break;
+            case optionVersion: version = true; break;
+        }
+    }
+    if (help) return commandHelp;
+    if (version) return commandVersion;
+    for (int i = optind; i < argc; ++i) settings.sources.push_back(argv[i]);
+    if (!airframeFigures(airframe, settings.figures, error)) return commandError;
+    if (settings.sources.empty()) {
+        error = "no motor file or folder given";
+        return commandError;
+    }
+    if (settings.show && settings.chartFile.empty()) {
+        error = "--show needs --chart FILE";
+        return commandError;
+    }
+    return commandRun;
+}
+
+int runGuide(int argc, char** argv) {
+    GuideSettings settings;
+    std::string error;
+    switch (parseGuideCommandLine(argc, argv, settings, error)) {
+        case commandError: return usageError(error);
+        case commandHelp:
+            std::fputs(guideHelpText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        case commandVersion:
+            std::printf("rkt-guide %s\n", RKT_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        case commandRun: break;
+    }
+    if (!settings.figures.dragSource.empty() &&
+        !readDragFile(settings.figures.dragSource, settings.figures.drag, error)) {
+        printError(error);
+        return 2;
+    }
+
+    MotorSources sources;
+    bool read = readMotorSources(settings.sources, sources, error);
+    for (const std::string& problem : sources.problems) printError(problem);
+    if (!read || sources.motors.empty()) {
+        printError(read ? "no motor could be read" : error);
+        return 2;
+    }
+
+    std::vector<const Motor*> motors;
+    std::vector<RocketRows> rockets;
+    for (const Motor& motor : sources.motors) {
+        if (!motorFits(motor, settings)) continue;
+        RocketRows rows = rocketFor(motor, settings.figures);
+        if (rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
+            printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
+                       ": more thrust points than rkt.par can hold; skipped");
+            continue;
+        }
+        motors.push_back(&motor);
+        rockets.push_back(std::move(rows));
+    }
+    if (motors.empty()) {
+        printError("no motor passes the filters");
+        return 1;
+    }
+
+    int jobs = settings.jobs > 0 ? settings.jobs : usableCores();
+    std::vector<FlightResult> flights;
+    if (!flyRockets(rockets, FlightPlan{settings.rodLength, settings.targetApogee}, jobs, flights, error)) {
+        printError(error);
+        return 1;
+    }
+
+    std::vector<GuideRow> rows;
+    for (size_t i = 0; i < motors.size(); ++i) rows.push_back(guideRow(*motors[i], rockets[i], flights[i], settings));
+    sortRows(rows, settings.sort);
+
+    std::string text = settings.csv ? formatCsv(rows) : formatTable(rows, !std::isnan(settings.targetApogee));
+    int status = 0;
+    if (!writeStandardOutput(text)) {
+        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        status = 1;
+    }
+    if (!settings.chartFile.empty()) {
+        RasterImage* image = drawGuideChart(rows, settings);
+        if (image == nullptr) {
+            printError("no memory for the chart");
+            return 1;
+        }
+        if (!saveGuideChart(image, settings.chartFile, error)) {
+            printError(error);
+            status = 1;
+        }
+        if (settings.show) showGuideChart(image);
+        destroyImage(image);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return status;
+}
