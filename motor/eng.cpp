@@ -56,33 +56,7 @@ bool parseDataLine(const std::vector<std::string>& fields, const std::string& fi
                    Motor& motor, std::string& error) {
     double t = 0, thrust = 0;
     if (!parseNumberPair(fields, fileName, line, "time", "thrust", t, thrust, error)) return false;
-    if (motor.timeValues.empty()) {
-        if (t < 0) {
-            error = lineError(fileName, line, "time " + fields[0] + " s is negative");
-            return false;
-        }
-    } else if (!(t > motor.timeValues.back())) {
-        error = lineError(fileName, line,
-                          "time " + fields[0] + " s does not rise above the time before it, " +
-                              formatNumber(motor.timeValues.back()) + " s");
-        return false;
-    }
-    if (thrust < 0) {
-        error = lineError(fileName, line, "thrust " + fields[1] + " N is negative");
-        return false;
-    }
-    motor.timeValues.push_back(t);
-    motor.thrustValues.push_back(thrust);
-    // A curve that does not start at time 0 gets a 0 0 point in front.
-    bool startsAtZero = motor.timeValues[0] == 0;
-    size_t rows = motor.timeValues.size() + (startsAtZero ? 0 : 1);
-    if (rows > static_cast<size_t>(maxTableRows)) {
-        error = lineError(fileName, line,
-                          "more than " + std::to_string(maxTableRows) + " thrust points" +
-                              (startsAtZero ? "" : " (counting the 0 0 point added in front)"));
-        return false;
-    }
-    return true;
+    return motortext::addThrustPoint(motor, t, thrust, fields[0], fields[1], fileName, line, error);
 }
 
 bool finishMotor(const Motor& motor, const std::string& fileName, std::vector<Motor>& motors,

@@ -142,6 +142,63 @@ bool parseNumberPair(const std::vector<std::string>& fields, const std::string& 
     return true;
 }
 
+bool addThrustPoint(Motor& motor, double t, double thrust, const std::string& timeText,
+                    const std::string& thrustText, const std::string& fileName, int line,
+                    std::string& error) {
+    if (motor.timeValues.empty()) {
+        if (t < 0) {
+            error = lineError(fileName, line, "time " + timeText + " s is negative");
+            return false;
+        }
+    } else if (!(t > motor.timeValues.back())) {
+        error = lineError(fileName, line,
+                          "time " + timeText + " s does not rise above the time before it, " +
+                              formatNumber(motor.timeValues.back()) + " s");
+        return false;
+    }
+    if (thrust < 0) {
+        error = lineError(fileName, line, "thrust " + thrustText + " N is negative");
+        return false;
+    }
+    motor.timeValues.push_back(t);
+    motor.thrustValues.push_back(thrust);
+    // A curve that does not start at time 0 gets a 0 0 point in front.
+    bool startsAtZero = motor.timeValues[0] == 0;
+    size_t rows = motor.timeValues.size() + (startsAtZero ? 0 : 1);
+    if (rows > static_cast<size_t>(maxTableRows)) {
+        error = lineError(fileName, line,
+                          "more than " + std::to_string(maxTableRows) + " thrust points" +
+                              (startsAtZero ? "" : " (counting the 0 0 point added in front)"));
+        return false;
+    }
+    return true;
+}
+
+bool parseScaledNumber(const std::string& text, int exponent, double& value) {
+    double plain = 0;
+    if (!parseNumber(text, plain)) return false;
+    // Move the exponent in the text, so that strtod rounds only once.
+    size_t e = text.find_first_of("eE");
+    long long written = 0;
+    if (e != std::string::npos) {
+        size_t i = e + 1;
+        bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        for (; i < text.size(); ++i) {
+            // Far beyond the doubles either way; strtod says what it means.
+            if (written < 100000) written = written * 10 + (text[i] - '0');
+        }
+        if (negative) written = -written;
+    }
+    std::string scaled = text.substr(0, e) + "e" + std::to_string(written + exponent);
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(scaled.c_str(), &end);
+    if (end != scaled.c_str() + scaled.size() || parsed - parsed != 0.0) return false;
+    value = parsed;
+    return true;
+}
+
 }  // namespace motortext
 
 bool parseNumber(const std::string& text, double& value) {

@@ -1,6 +1,8 @@
 // Internal helpers of the motor library: lines, fields and whole files.
 #pragma once
 
+#include "motor/motor.h"
+
 #include <string>
 #include <vector>
 
@@ -38,5 +40,17 @@ std::string lineError(const std::string& fileName, int line, const std::string& 
 bool parseNumberPair(const std::vector<std::string>& fields, const std::string& fileName, int line,
                      const char* firstName, const char* secondName, double& first, double& second,
                      std::string& error);
+
+// Appends a point to the motor's curve after the checks both formats make:
+// the first time not negative, every later one above the one before, the
+// thrust not negative, at most maxTableRows rows with the 0 0 point that
+// thrustRows may add. The texts are the values as written, for messages.
+bool addThrustPoint(Motor& motor, double time, double thrust, const std::string& timeText,
+                    const std::string& thrustText, const std::string& fileName, int line,
+                    std::string& error);
+
+// A decimal number times 10^exponent, rounded once: "20.7" with -3 gives the
+// same double as "0.0207". Takes the forms parseNumber takes.
+bool parseScaledNumber(const std::string& text, int exponent, double& value);
 
 }  // namespace motortext
