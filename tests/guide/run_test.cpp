@@ -1,0 +1,312 @@
+// The real rkt-guide beside the real rkt-par and rkt: the guide's numbers are
+// the ones rkt.out prints, for every number of jobs; its command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path motorFixtures = fs::path(RKT_SOURCE_DIR) / "tests/fixtures/motors";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `program` in `folder` with standard input from /dev/null and no display.
+Outcome run(const fs::path& folder, const char* program, std::vector<std::string> arguments) {
+    static int runs = 0;
+    fs::path outFile = folder / (".out" + std::to_string(runs));
+    fs::path errFile = folder / (".err" + std::to_string(runs++));
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("RKT_DISPLAY", "none", 1);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return outcome;
+}
+
+class GuideRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = makeTempFolder("guide-run");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    Outcome guide(std::vector<std::string> arguments) { return run(folder, RKT_GUIDE_PATH, arguments); }
+    fs::path folder;
+};
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator)) fields.push_back(field);
+    if (!line.empty() && line.back() == separator) fields.push_back("");
+    return fields;
+}
+
+// CSV rows (fixtures have no quoted fields) by column name.
+std::vector<std::map<std::string, std::string>> csvRows(const std::string& text) {
+    std::vector<std::string> lines = split(text, '\n');
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.empty()) return rows;
+    auto strip = [](std::string s) {
+        if (!s.empty() && s.back() == '\r') s.pop_back();
+        return s;
+    };
+    std::vector<std::string> names = split(strip(lines[0]), ',');
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        std::vector<std::string> fields = split(strip(lines[i]), ',');
+        EXPECT_EQ(fields.size(), names.size()) << lines[i];
+        std::map<std::string, std::string> row;
+        for (size_t k = 0; k < names.size() && k < fields.size(); ++k) row[names[k]] = fields[k];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The number after "NAME =" on its line of rkt.out, as printed.
+std::string reportValue(const std::string& report, const std::string& name) {
+    size_t at = report.find(" " + name + " =");
+    if (at == std::string::npos) return "";
+    std::istringstream in(report.substr(at + name.size() + 3));
+    std::string value;
+    in >> value;
+    return value;
+}
+
+std::string fixed3(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+struct Airframe {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
+    fs::path drag = folder / "drag.txt";
+    writeFile(drag, "# Mach Cd\n0 0.45\n0.9 0.5\n1.1 0.75\n2 0.6\n3 0.55\n");
+    const Airframe airframes[] = {
+        {"54 mm, one Cd", {"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"}},
+        {"area, drag table, high site", {"--area", "0.0031", "--dry-mass", "0.45", "--drag", drag.string(),
+                                          "--site-altitude", "1500"}},
+    };
+    int compared = 0;
+    for (const Airframe& airframe : airframes) {
+        std::vector<std::string> arguments = airframe.options;
+        arguments.insert(arguments.end(), {"--csv", motorFixtures.string()});
+        Outcome guided = guide(arguments);
+        ASSERT_EQ(guided.status, 0) << guided.err;
+        std::vector<std::map<std::string, std::string>> rows = csvRows(guided.out);
+        ASSERT_GE(rows.size(), 5u) << guided.out;
+        for (auto& row : rows) {
+            fs::path flight = folder / ("flight" + std::to_string(compared++));
+            fs::create_directory(flight);
+            std::vector<std::string> par = airframe.options;
+            par.insert(par.end(), {"--motor-file", row["file"], "--motor", row["motor"], "--output", "rkt.par"});
+            Outcome written = run(flight, RKT_PAR_PATH, par);
+            ASSERT_EQ(written.status, 0) << written.err;
+            Outcome flown = run(flight, RKT_PATH, {});
+            ASSERT_EQ(flown.status, 0) << flown.err;
+            std::string report = readFile(flight / "rkt.out");
+            SCOPED_TRACE(std::string(airframe.name) + ": " + row["file"]);
+            EXPECT_EQ(row["apogee_m"], reportValue(report, "hmax"));
+            EXPECT_EQ(row["max_speed_ms"], reportValue(report, "vmax"));
+            // amax over 9.81 to 3 decimals, from the amax that rkt.out rounds
+            // to 3 decimals: one of the two ends of its rounding interval.
+            double amax = std::stod(reportValue(report, "amax"));
+            std::string low = fixed3((amax - 0.0005) / 9.81), high = fixed3((amax + 0.0005) / 9.81);
+            EXPECT_TRUE(row["max_accel_g"] == low || row["max_accel_g"] == high)
+                << row["max_accel_g"] << " for amax " << amax;
+        }
+    }
+}
+
+// A folder of motors made from one curve, scaled in thrust and mass.
+void writeMotorFolder(const fs::path& folder, int count) {
+    fs::create_directories(folder / "deeper");
+    for (int i = 0; i < count; ++i) {
+        double scale = 0.5 + 0.1 * i;
+        std::ostringstream text;
+        text << "; motor " << i << "\n";
+        text << "T" << i << " 29 " << 100 + i << " 4-6-8 " << 0.02 * scale << " " << 0.05 * scale << " Test\n";
+        const double times[] = {0.05, 0.2, 0.6, 1.1, 1.3};
+        const double thrusts[] = {30, 45, 25, 12, 0};
+        for (int k = 0; k < 5; ++k) text << times[k] << " " << thrusts[k] * scale << "\n";
+        writeFile(folder / (i % 3 == 0 ? "deeper" : "") / ("m" + std::to_string(i) + ".eng"), text.str());
+    }
+}
+
+TEST_F(GuideRun, SameOutputForEveryNumberOfJobs) {
+    writeMotorFolder(folder / "motors", 24);
+    const std::vector<std::string> airframe{"--diameter", "30", "--dry-mass", "0.2", "--cd", "0.6"};
+    for (std::vector<std::string> extra : {std::vector<std::string>{"--target-apogee", "150", "--csv"},
+                                           std::vector<std::string>{"--max-altitude", "400", "--sort", "rod-speed"}}) {
+        std::string first;
+        for (const char* jobs : {"1", "4", "15"}) {
+            std::vector<std::string> arguments = airframe;
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            arguments.insert(arguments.end(), {"--jobs", jobs, "motors"});
+            Outcome outcome = guide(arguments);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            if (first.empty()) {
+                first = outcome.out;
+                EXPECT_NE(first.find("T23"), std::string::npos);
+            } else {
+                EXPECT_EQ(outcome.out, first) << "--jobs " << jobs;
+            }
+        }
+    }
+}
+
+TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
+    Outcome outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2", "--max-altitude",
+                             "4500", "--target-apogee", "4000", "--csv", motorFixtures.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::map<std::string, std::map<std::string, std::string>> byMotor;
+    for (auto& row : csvRows(outcome.out)) byMotor[row["motor"]] = row;
+    // The E18 leaves a 2 m rod at 7.5 m/s; the M1939W and L640 go past the
+    // limit; the K475 cannot reach 4000 m.
+    EXPECT_EQ(byMotor["E18"]["verdict"], "slow");
+    EXPECT_EQ(byMotor["E18"]["delay"], "4");
+    EXPECT_EQ(byMotor["M1939W"]["verdict"], "over-limit");
+    EXPECT_EQ(byMotor["M1939W"]["delay"], "0");
+    EXPECT_EQ(byMotor["L640-DT"]["verdict"], "over-limit");
+    EXPECT_EQ(byMotor["L640-DT"]["delay"], "P");
+    EXPECT_EQ(byMotor["K475"]["verdict"], "ok");
+    EXPECT_EQ(byMotor["K475"]["ballast_kg"], "cannot reach");
+    EXPECT_NE(byMotor["K830-SF"]["ballast_kg"], "cannot reach");
+    // Sorted by apogee from the highest.
+    std::vector<std::map<std::string, std::string>> rows = csvRows(outcome.out);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GE(std::stod(rows[i - 1]["apogee_m"]), std::stod(rows[i]["apogee_m"]));
+
+    // The E18 does not lift 5 kg: no figures of the flight apply.
+    Outcome heavy = guide({"--diameter", "56", "--dry-mass", "5", "--cd", "0.5", "--target-apogee", "10", "--csv",
+                           (motorFixtures / "AeroTech_E18.eng").string()});
+    ASSERT_EQ(heavy.status, 0) << heavy.err;
+    ASSERT_EQ(csvRows(heavy.out).size(), 1u);
+    std::map<std::string, std::string> stayed = csvRows(heavy.out)[0];
+    EXPECT_EQ(stayed["verdict"], "no-liftoff");
+    for (const char* column : {"rod_speed_ms", "time_to_apogee_s", "ideal_delay_s", "delay"})
+        EXPECT_EQ(stayed[column], "") << column;
+    EXPECT_EQ(stayed["apogee_m"], "0.000");
+    EXPECT_EQ(stayed["ballast_kg"], "cannot reach");
+
+    // A short, fast rocket with a rod it never clears at 15 m/s: slow.
+    Outcome slow = guide({"--diameter", "56", "--dry-mass", "8", "--cd", "0.5", "--rod", "0.05", "--csv",
+                          (motorFixtures / "AMW_K475.eng").string()});
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    ASSERT_EQ(csvRows(slow.out).size(), 1u);
+    EXPECT_EQ(csvRows(slow.out)[0]["verdict"], "slow");
+}
+
+TEST_F(GuideRun, CommandLineErrorsAndStatus) {
+    writeFile(folder / "bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
+    const std::vector<std::string> ok{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"};
+    struct Case {
+        std::vector<std::string> arguments;
+        bool withAirframe;
+        int status;
+        const char* message;
+    };
+    const std::string motors = motorFixtures.string();
+    const Case cases[] = {
+        {{"--dry-mass", "1", "--cd", "0.5", motors}, false, 2, "give exactly one of --diameter and --area"},
+        {{"--diameter", "56", "--cd", "0.5", motors}, false, 2, "--dry-mass KG is required"},
+        {{"--bogus", motors}, true, 2, "unknown option '--bogus'"},
+        {{"--rod", "abc", motors}, true, 2, "--rod: 'abc' is not a number"},
+        {{"--max-altitude", "-5", motors}, true, 2, "--max-altitude: -5 is not positive"},
+        {{"--jobs", "0", motors}, true, 2, "--jobs: '0'"},
+        {{"-j", "x", motors}, true, 2, "--jobs: 'x'"},
+        {{"--sort", "height", motors}, true, 2, "--sort: 'height'"},
+        {{"--class", "E-C", motors}, true, 2, "--class: 'E-C'"},
+        {{"--csv=yes", motors}, true, 2, "--csv takes no value"},
+        {{"--rod", "1", "--rod", "2", motors}, true, 2, "--rod is given twice"},
+        {{motors, "--chart"}, true, 2, "--chart needs a value"},
+        {{"--show", motors}, true, 2, "--show needs --chart FILE"},
+        {{}, true, 2, "no motor file or folder given"},
+        {{"no-such-folder"}, true, 2, "no-such-folder"},
+        {{"bad.eng"}, true, 2, "bad.eng:2:"},
+        {{"bad.eng", motors}, true, 0, "bad.eng:2:"},
+        {{"--mount-diameter", "13", motors}, true, 1, "no motor passes the filters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.withAirframe ? ok : std::vector<std::string>{};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Outcome outcome = guide(arguments);
+        std::string line;
+        for (const std::string& a : arguments) line += a + " ";
+        EXPECT_EQ(outcome.status, c.status) << line << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << line << "\n" << outcome.err;
+        EXPECT_EQ(outcome.err.rfind("rkt-guide: ", 0), 0u) << outcome.err;
+        if (c.status == 2) {
+            EXPECT_EQ(outcome.out, "") << line;
+        }
+    }
+
+    Outcome help = guide({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Example"), std::string::npos);
+    Outcome version = guide({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("rkt-guide ", 0), 0u);
+}
+
+TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
+    Outcome outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--max-altitude", "3000",
+                             "--target-apogee", "1500", "--chart", "guide.gif", motorFixtures.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::string gif = readFile(folder / "guide.gif");
+    ASSERT_GE(gif.size(), 13u);
+    EXPECT_EQ(gif.substr(0, 6), "GIF87a");
+    EXPECT_EQ(static_cast<unsigned char>(gif[6]) | static_cast<unsigned char>(gif[7]) << 8, 640);
+    EXPECT_EQ(static_cast<unsigned char>(gif[8]) | static_cast<unsigned char>(gif[9]) << 8, 480);
+    EXPECT_EQ(static_cast<unsigned char>(gif[10]) & 7, 3);  // 16 colours
+
+    // A chart that cannot be written: status 1, the table still printed.
+    Outcome unwritable = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--chart",
+                                "no-such-folder/guide.gif", motorFixtures.string()});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("no-such-folder/guide.gif"), std::string::npos) << unwritable.err;
+    EXPECT_NE(unwritable.out.find("K475"), std::string::npos);
+}
+
+}  // namespace
