@@ -171,12 +171,48 @@ TEST_F(RktPar, ExampleMotorFlowsIntoAFile) {
     EXPECT_GT(rocket.maxThrust, 0.0);
 }
 
+// The report line of the highest point, from rkt.out.
+std::string apogeeLine(const std::string& report) {
+    size_t at = report.find(" hmax =");
+    return at == std::string::npos ? std::string() : report.substr(at, report.find('\n', at) - at);
+}
+
+TEST_F(RktPar, TheE18InBothFormatsFliesToTheSameApogee) {
+    const std::string fixtures = std::string(RKT_SOURCE_DIR) + "/tests/fixtures/motors/";
+    std::string texts[2];
+    std::string reports[2];
+    const char* const formats[2] = {"rse", "eng"};
+    for (int i = 0; i < 2; ++i) {
+        std::string folder = dir + "/" + formats[i];
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        Result r = run({"--motor-file", fixtures + "AeroTech_E18." + formats[i], "--diameter", "24", "--dry-mass",
+                        "0.08", "--cd", "0.55", "--output", folder + "/rkt.par"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        texts[i] = readFile(folder + "/rkt.par");
+        std::string command = "cd " + quote(folder) + " && RKT_DISPLAY=none " + quote(RKT_PATH) +
+                              " </dev/null >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << formats[i];
+        reports[i] = readFile(folder + "/rkt.out");
+    }
+    // The same file apart from the comment naming the source.
+    EXPECT_EQ(texts[0].substr(0, texts[0].find('\n')),
+              "# motor E18 by Aerotech, from " + fixtures + "AeroTech_E18.rse");
+    EXPECT_EQ(texts[0].substr(texts[0].find('\n')), texts[1].substr(texts[1].find('\n')));
+    EXPECT_NE(texts[0], texts[1]);
+    // The same flight, to the same apogee.
+    EXPECT_FALSE(apogeeLine(reports[0]).empty());
+    EXPECT_EQ(apogeeLine(reports[0]), apogeeLine(reports[1]));
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
 TEST_F(RktPar, HelpAndVersion) {
     Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--eng", "--motor", "--diameter", "--area", "--dry-mass", "--cd", "--drag",
+    for (const char* option : {"--motor-file", "--eng", "--motor", "--diameter", "--area", "--dry-mass", "--cd", "--drag",
                                "--site-altitude", "--output", "--force", "--version", "Example"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The help says that the .rse masses per point are not used.
+    EXPECT_NE(r.out.find("remaining mass m of each point is checked but not\nused"), std::string::npos);
     r = run({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("rkt-par ", 0), 0u);
