@@ -1,10 +1,16 @@
 // The window backend: the picture in a window of its own (SDL2), scaled by a
 // whole factor, with the keys read from the window.
+//
+// SDL2 is loaded when a window is first asked for, not at start: it pulls in
+// some fifty libraries (X11, Wayland, sound, D-Bus) that a run in a terminal
+// never needs, and a machine without it still runs rkt. Only its headers are
+// needed to build; the functions come from a table filled by dlsym.
 #include "platform/display_internal.h"
 
 #ifdef RKT_WITH_SDL2
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,12 +21,79 @@
 
 namespace {
 
+// The SDL functions this backend calls, with the library's own prototypes.
+struct SdlFunctions {
+    decltype(&SDL_SetHint) setHint;
+    decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_QuitSubSystem) quitSubSystem;
+    decltype(&SDL_Quit) quit;
+    decltype(&SDL_GetDisplayUsableBounds) getDisplayUsableBounds;
+    decltype(&SDL_GetDisplayBounds) getDisplayBounds;
+    decltype(&SDL_CreateWindow) createWindow;
+    decltype(&SDL_DestroyWindow) destroyWindow;
+    decltype(&SDL_GetWindowSurface) getWindowSurface;
+    decltype(&SDL_UpdateWindowSurface) updateWindowSurface;
+    decltype(&SDL_CreateRGBSurfaceWithFormat) createRGBSurfaceWithFormat;
+    decltype(&SDL_FreeSurface) freeSurface;
+    decltype(&SDL_LockSurface) lockSurface;
+    decltype(&SDL_UnlockSurface) unlockSurface;
+    decltype(&SDL_FillRect) fillRect;
+    decltype(&SDL_MapRGB) mapRGB;
+    decltype(&SDL_UpperBlit) upperBlit;  // what the SDL_BlitSurface macro calls
+    decltype(&SDL_StartTextInput) startTextInput;
+    decltype(&SDL_PumpEvents) pumpEvents;
+    decltype(&SDL_WaitEventTimeout) waitEventTimeout;
+};
+
+SdlFunctions sdl;
+
+template <typename Function>
+bool lookUp(void* library, const char* name, Function& slot) {
+    slot = reinterpret_cast<Function>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+// Loads the library and fills the table once; false when SDL2 is not there
+// (or lacks a function), and then on every later call without trying again.
+bool loadSdl() {
+    enum State { untried, loaded, missing };
+    static State state = untried;
+    if (state != untried) return state == loaded;
+    state = missing;
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    SdlFunctions f{};
+    bool complete = lookUp(library, "SDL_SetHint", f.setHint) &&
+                    lookUp(library, "SDL_InitSubSystem", f.initSubSystem) &&
+                    lookUp(library, "SDL_QuitSubSystem", f.quitSubSystem) && lookUp(library, "SDL_Quit", f.quit) &&
+                    lookUp(library, "SDL_GetDisplayUsableBounds", f.getDisplayUsableBounds) &&
+                    lookUp(library, "SDL_GetDisplayBounds", f.getDisplayBounds) &&
+                    lookUp(library, "SDL_CreateWindow", f.createWindow) &&
+                    lookUp(library, "SDL_DestroyWindow", f.destroyWindow) &&
+                    lookUp(library, "SDL_GetWindowSurface", f.getWindowSurface) &&
+                    lookUp(library, "SDL_UpdateWindowSurface", f.updateWindowSurface) &&
+                    lookUp(library, "SDL_CreateRGBSurfaceWithFormat", f.createRGBSurfaceWithFormat) &&
+                    lookUp(library, "SDL_FreeSurface", f.freeSurface) &&
+                    lookUp(library, "SDL_LockSurface", f.lockSurface) &&
+                    lookUp(library, "SDL_UnlockSurface", f.unlockSurface) &&
+                    lookUp(library, "SDL_FillRect", f.fillRect) && lookUp(library, "SDL_MapRGB", f.mapRGB) &&
+                    lookUp(library, "SDL_UpperBlit", f.upperBlit) &&
+                    lookUp(library, "SDL_StartTextInput", f.startTextInput) &&
+                    lookUp(library, "SDL_PumpEvents", f.pumpEvents) &&
+                    lookUp(library, "SDL_WaitEventTimeout", f.waitEventTimeout);
+    // The library stays loaded to the end: its exit handlers live in it.
+    if (!complete) return false;
+    sdl = f;
+    state = loaded;
+    return true;
+}
+
 SDL_Window* window = nullptr;
 int pendingCode = -1;          // the second code of a two-code key
 bool consoleInputOpen = true;  // piped standard input still has bytes to give
 
 void drawPicture() {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
+    SDL_Surface* target = sdl.getWindowSurface(window);
     if (target == nullptr) return;
     const uint8_t* pixels = displayPixels();
     int factor = target->w / displayWidth < target->h / displayHeight ? target->w / displayWidth
@@ -40,9 +113,9 @@ void drawPicture() {
         reduced.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         displayResample(pixels, width, height, reduced.data());
     }
-    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture = sdl.createRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (picture == nullptr) return;
-    SDL_LockSurface(picture);
+    sdl.lockSurface(picture);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
         for (int x = 0; x < width; ++x) {
@@ -52,29 +125,30 @@ void drawPicture() {
             row[x] = 0xFF000000u | displayStandardColours[colour & 0x0F];
         }
     }
-    SDL_UnlockSurface(picture);
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    sdl.unlockSurface(picture);
+    sdl.fillRect(target, nullptr, sdl.mapRGB(target->format, 0, 0, 0));
     SDL_Rect place{(target->w - width) / 2, (target->h - height) / 2, width, height};
-    SDL_BlitSurface(picture, nullptr, target, &place);
-    SDL_FreeSurface(picture);
-    SDL_UpdateWindowSurface(window);
+    sdl.upperBlit(picture, nullptr, target, &place);
+    sdl.freeSurface(picture);
+    sdl.updateWindowSurface(window);
 }
 
 bool windowOpen() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!loadSdl()) return false;
+    sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.initSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_Rect bounds{0, 0, displayWidth, displayHeight};
-    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
+    if (sdl.getDisplayUsableBounds(0, &bounds) != 0) sdl.getDisplayBounds(0, &bounds);
     int factor = bounds.w / displayWidth < bounds.h / displayHeight ? bounds.w / displayWidth
                                                                      : bounds.h / displayHeight;
     if (factor < 1) factor = 1;
-    window = SDL_CreateWindow("rkt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * factor,
+    window = sdl.createWindow("rkt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * factor,
                               displayHeight * factor, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.quitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    SDL_StartTextInput();
+    sdl.startTextInput();
     pendingCode = -1;
     consoleInputOpen = !terminalInputIsTty();
     drawPicture();
@@ -82,15 +156,15 @@ bool windowOpen() {
 }
 
 void windowClose() {
-    SDL_DestroyWindow(window);
+    sdl.destroyWindow(window);
     window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    sdl.quitSubSystem(SDL_INIT_VIDEO);
+    sdl.quit();
 }
 
 void windowShow(const uint8_t*) {
     drawPicture();
-    SDL_PumpEvents();
+    sdl.pumpEvents();
 }
 
 // The PC scan code of a cursor or function key, 0 for any other key.
@@ -171,7 +245,7 @@ int windowReadKey() {
     }
     for (;;) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 50) != 0) {
+        if (sdl.waitEventTimeout(&event, 50) != 0) {
             int code = codeOf(event);
             if (code >= 0) return code;
         }

@@ -264,6 +264,33 @@ TEST(NoTerminal, NothingIsWrittenAndFallbacksSaySoOnce) {
     removeTree(dir);
 }
 
+// SDL's dummy video driver opens a window nobody sees; on a machine without
+// SDL2 (its loading made to fail) the same request falls back, saying so.
+TEST(NoTerminal, WindowWithoutTheLibraryFallsBack) {
+    std::string dir = makeTempDir();
+    for (bool withLibrary : {true, false}) {
+        SCOPED_TRACE(withLibrary ? "with SDL2" : "without SDL2");
+        std::string preload = withLibrary ? "" : std::string(" LD_PRELOAD='") + RKT_NO_SDL + "'";
+        int status = shell("cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY RKT_DISPLAY=window "
+                           "SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0" + preload + " '" + probe +
+                           "' log keys 0 < /dev/null > out 2> err");
+        EXPECT_EQ(status, 0);
+        if (withLibrary && contains(readFile(dir + "/log"), "driver none")) GTEST_SKIP() << "built without the window display";
+        EXPECT_EQ(readFile(dir + "/log").substr(0, 12), withLibrary ? "driver windo" : "driver none\n");
+        EXPECT_EQ(readFile(dir + "/err"), withLibrary ? "" : "rkt: display 'window' is not available, using 'none'\n");
+        EXPECT_EQ(readFile(dir + "/out"), "");
+    }
+    removeTree(dir);
+}
+
+// SDL2 and what it pulls in are loaded only when a window is chosen.
+TEST(Program, StartsWithTheRuntimeLibrariesAlone) {
+    std::string loaded = output("LD_TRACE_LOADED_OBJECTS=1 '" + std::string(RKT_PROGRAM) + "'");
+    ASSERT_TRUE(contains(loaded, "libc.so")) << loaded;
+    EXPECT_FALSE(contains(loaded, "SDL")) << loaded;
+    EXPECT_FALSE(contains(loaded, "libX11")) << loaded;
+}
+
 TEST(MissingParameterFile, TouchesNothingOnTheTerminal) {
     if (!haveTool("/usr/bin/script")) GTEST_SKIP() << "needs script (bsdutils)";
     std::string dir = makeTempDir();
