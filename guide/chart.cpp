@@ -20,7 +20,7 @@ constexpr int16_t plotTop = 40;
 constexpr int16_t plotBottom = 412;
 
 // Colours: the slots of the 16 standard colours.
-constexpr int16_t black = 0, cyan = 3, darkGrey = 8, grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12,
+constexpr int16_t black = 0, darkGrey = 8, grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12,
                   yellow = 14, white = 15;
 
 // Markers and labels of the motors only while they can be told apart.
@@ -121,11 +121,11 @@ void drawDashedRow(RasterImage* image, int16_t y, int16_t colour) {
 }
 
 void drawMarker(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
-    if (x < -4 || x > chartWidth + 4 || y < -4 || y > chartHeight + 4) return;
+    if (x < -5 || x > chartWidth + 5 || y < -5 || y > chartHeight + 5) return;
+    fillImageRect(image, static_cast<int16_t>(x - 4), static_cast<int16_t>(y - 4), static_cast<int16_t>(x + 4),
+                  static_cast<int16_t>(y + 4), black);
     fillImageRect(image, static_cast<int16_t>(x - 3), static_cast<int16_t>(y - 3), static_cast<int16_t>(x + 3),
-                  static_cast<int16_t>(y + 3), black);
-    fillImageRect(image, static_cast<int16_t>(x - 2), static_cast<int16_t>(y - 2), static_cast<int16_t>(x + 2),
-                  static_cast<int16_t>(y + 2), colour);
+                  static_cast<int16_t>(y + 3), colour);
 }
 
 void drawImpulseAxis(RasterImage* image, const Axes& axes) {
@@ -152,7 +152,7 @@ void drawImpulseAxis(RasterImage* image, const Axes& axes) {
             }
         }
     }
-    const char* title = "total impulse [N s], class letters between their boundaries";
+    const char* title = "total impulse [N s]";
     drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, plotBottom + 48, title, white);
 }
 
@@ -224,7 +224,8 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     fillImageRect(image, 0, 0, chartWidth - 1, chartHeight - 1, black);
     Axes axes = chooseAxes(rows, settings);
 
-    drawText(image, plotLeft + 120, 14, "rkt-guide: apogee over total impulse", white);
+    const char* title = "apogee over total impulse";
+    drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
     drawApogeeAxis(image, axes);
     drawImpulseAxis(image, axes);
     drawLevel(image, axes, settings.targetApogee, "target", lightCyan);
@@ -250,13 +251,12 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
             int16_t x = impulseToX(axes, row->totalImpulse);
             int16_t y = apogeeToY(axes, row->flight.apogee);
             const char* name = row->motor->designation.c_str();
-            int left = x + 7;
-            if (left + textWidth(name) > plotRight) left = x - 7 - textWidth(name);
+            int left = x + 8;
+            if (left + textWidth(name) > plotRight) left = x - 8 - textWidth(name);
             drawRimmedText(image, left, y - 8, name, verdictColour(row->verdict));
         }
     }
     drawLegend(image, settings);
-    (void)cyan;
     return image;
 }
 
