@@ -10,7 +10,7 @@
 //          100 ms at most, replies read only when standard input is a
 //          terminal) and the first that works is taken: kitty, sixel, a
 //          window (DISPLAY or WAYLAND_DISPLAY set, built with SDL2), text.
-//   kitty  kitty graphics protocol, RGB, base64 in chunks.
+//   kitty  kitty graphics protocol, RGB deflated with zlib, base64 in chunks.
 //   sixel  DEC sixel, 16 colour registers, run-length coded.
 //   window a 640 x 480 window (SDL2), scaled by a whole factor; keys come
 //          from the window, closing it counts as Esc.
@@ -94,7 +94,8 @@ void displayResample(const uint8_t* pixels, int width, int height, uint8_t* out)
 void displayEncodeSixel(const uint8_t* pixels, int width, int height, std::string& out);
 
 // kitty graphics protocol commands that transmit and place the framebuffer
-// as 640 x 480 RGB (f=24) with image id `displayKittyImageId`, quiet (q=2),
+// as 640 x 480 RGB (f=24), deflated with zlib (o=z; sent as it is, without
+// o=z, should zlib fail), with image id `displayKittyImageId`, quiet (q=2),
 // the cursor left where it is (C=1). columns, rows: the cells to scale into,
 // 0 for the natural size (one given: the other follows the aspect ratio).
 // The base64 data goes in chunks of at most 4096 bytes, m=1 on all but the

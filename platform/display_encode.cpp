@@ -1,4 +1,6 @@
 // The pure encoders: framebuffer in, terminal bytes out.
+#include <zlib.h>
+
 #include <cstring>
 #include <vector>
 
@@ -145,21 +147,45 @@ void displayEncodeSixel(const uint8_t* pixels, int width, int height, std::strin
 }
 
 void displayEncodeKitty(const uint8_t* pixels, int columns, int rows, std::string& out) {
-    // One pixel is three bytes of RGB, which is exactly four base64 digits.
-    char quads[16][4];
-    for (int c = 0; c < 16; ++c) {
-        uint32_t rgb = displayStandardColours[c];
-        for (int k = 0; k < 4; ++k) quads[c][k] = base64Digits[rgb >> (18 - 6 * k) & 0x3F];
+    constexpr std::size_t total = static_cast<std::size_t>(displayWidth) * displayHeight;
+    std::vector<unsigned char> rgb(total * 3);
+    for (std::size_t i = 0; i < total; ++i) {
+        uint32_t colour = displayStandardColours[pixels[i] & 0x0F];
+        rgb[i * 3] = static_cast<unsigned char>(colour >> 16);
+        rgb[i * 3 + 1] = static_cast<unsigned char>(colour >> 8);
+        rgb[i * 3 + 2] = static_cast<unsigned char>(colour);
     }
-    constexpr int chunkDigits = 4096;
-    constexpr int pixelsPerChunk = chunkDigits / 4;
-    constexpr int total = displayWidth * displayHeight;
-    out.reserve(out.size() + static_cast<std::size_t>(total) * 4 + total / pixelsPerChunk * 16 + 96);
-    for (int start = 0; start < total; start += pixelsPerChunk) {
-        int end = start + pixelsPerChunk < total ? start + pixelsPerChunk : total;
-        bool last = end == total;
+    // zlib's deflate: a chart of long runs shrinks some sixtyfold. Should it
+    // fail (no memory), the RGB goes as it is.
+    std::vector<unsigned char> packed(compressBound(static_cast<uLong>(rgb.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    bool compressed = compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()),
+                                Z_DEFAULT_COMPRESSION) == Z_OK;
+    const unsigned char* data = compressed ? packed.data() : rgb.data();
+    std::size_t size = compressed ? packedSize : rgb.size();
+
+    // Base64 first, then chunks of 4096 digits (a multiple of 4), m=1 on all
+    // but the last; only the first carries the other keys.
+    std::string digits;
+    digits.reserve((size + 2) / 3 * 4);
+    for (std::size_t i = 0; i < size; i += 3) {
+        uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+        if (i + 1 < size) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+        if (i + 2 < size) group |= data[i + 2];
+        digits += base64Digits[group >> 18 & 0x3F];
+        digits += base64Digits[group >> 12 & 0x3F];
+        digits += i + 1 < size ? base64Digits[group >> 6 & 0x3F] : '=';
+        digits += i + 2 < size ? base64Digits[group & 0x3F] : '=';
+    }
+    constexpr std::size_t chunkDigits = 4096;
+    out.reserve(out.size() + digits.size() + digits.size() / chunkDigits * 16 + 96);
+    for (std::size_t start = 0; start < digits.size(); start += chunkDigits) {
+        std::size_t length = digits.size() - start < chunkDigits ? digits.size() - start : chunkDigits;
+        bool last = start + length == digits.size();
         if (start == 0) {
-            out += "\x1b_Ga=T,f=24,s=640,v=480,i=";
+            out += "\x1b_Ga=T,f=24,s=640,v=480";
+            if (compressed) out += ",o=z";
+            out += ",i=";
             appendNumber(out, displayKittyImageId);
             out += ",q=2,C=1";
             if (columns > 0) {
@@ -174,10 +200,7 @@ void displayEncodeKitty(const uint8_t* pixels, int columns, int rows, std::strin
         } else {
             out += last ? "\x1b_Gm=0;" : "\x1b_Gm=1;";
         }
-        std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(end - start) * 4);
-        char* digits = out.data() + at;
-        for (int i = start; i < end; ++i, digits += 4) std::memcpy(digits, quads[pixels[i] & 0x0F], 4);
+        out.append(digits, start, length);
         out += "\x1b\\";
     }
 }

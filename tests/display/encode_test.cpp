@@ -1,5 +1,6 @@
 // The encoders, decoded by tools that are not ours.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -106,6 +107,8 @@ TEST_F(Scratch, SixelDecodesToThePicture) {
     EXPECT_LT(sixel.size(), 60000u);
 }
 
+// The chunks put together, base64-decoded by coreutils and inflated by zlib,
+// give the framebuffer's RGB.
 TEST_F(Scratch, KittyChunksReassembleToTheRgbPicture) {
     if (!haveTool("/usr/bin/base64")) GTEST_SKIP() << "needs base64 (coreutils)";
     std::vector<uint8_t> pixels = patternPixels();
@@ -134,7 +137,7 @@ TEST_F(Scratch, KittyChunksReassembleToTheRgbPicture) {
                 EXPECT_EQ(data.size() % 4, 0u);
             }
             if (chunks == 0) {
-                EXPECT_EQ(keys, "a=T,f=24,s=640,v=480,i=" + std::to_string(displayKittyImageId) + ",q=2,C=1" +
+                EXPECT_EQ(keys, "a=T,f=24,s=640,v=480,o=z,i=" + std::to_string(displayKittyImageId) + ",q=2,C=1" +
                                     c.placement + ",m=1");
             } else {
                 EXPECT_TRUE(keys == "m=1" || keys == "m=0") << keys;
@@ -147,8 +150,16 @@ TEST_F(Scratch, KittyChunksReassembleToTheRgbPicture) {
         EXPECT_TRUE(sawLast);
         writeFile(dir + "/payload.b64", payload);
         ASSERT_EQ(shell("/usr/bin/base64 -d '" + dir + "/payload.b64' > '" + dir + "/payload.rgb'"), 0);
-        std::string rgb = readFile(dir + "/payload.rgb");
-        expectPicture(std::vector<uint8_t>(rgb.begin(), rgb.end()), pixels, 0);
+        std::string packed = readFile(dir + "/payload.rgb");
+        std::vector<uint8_t> rgb(pixels.size() * 3 + 1);
+        uLongf size = static_cast<uLongf>(rgb.size());
+        ASSERT_EQ(uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                             static_cast<uLong>(packed.size())),
+                  Z_OK);
+        rgb.resize(size);
+        expectPicture(rgb, pixels, 0);
+        // A chart of long runs goes in a few chunks, not the 300 of raw RGB.
+        EXPECT_LT(chunks, 30);
     }
 }
 
