@@ -1,3 +1,38 @@
+#include <cstdio>
+#include <cstring>
+
 #include "app/app.h"
 
-int main() { return runProgram(); }
+namespace {
+
+const char usage[] =
+    "Usage: rkt\n"
+    "       rkt --help | --version\n"
+    "Flies the model rocket described in rkt.par in the current folder: writes\n"
+    "the report rkt.out, then shows three charts, saving each as rkt1.gif,\n"
+    "rkt2.gif and rkt3.gif before a pause. Any other argument is ignored.\n"
+    "\n"
+    "Keys at a pause: any key goes on, Esc ends the run, Ctrl-C ends it at once.\n"
+    "RKT_DISPLAY chooses where the charts are shown: auto (the default), kitty,\n"
+    "sixel, window, text or none. The files are written in every case.\n"
+    "\n"
+    "Exit status: 0 when the run went through, also after the message about a\n"
+    "missing or malformed rkt.par; 1 when Esc ended it or a chart file could\n"
+    "not be written; 130 after Ctrl-C.\n"
+    "\n"
+    "The parameter file and the rest: man rkt (rkt(1)).\n";
+
+// Prints the text and ends: 0, or 1 when standard output refused it.
+int answer(const char* text) {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Exactly one of these two arguments answers and touches no file.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(usage);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer("rkt " RKT_VERSION "\n");
+    return runProgram();
+}

@@ -174,7 +174,8 @@ TEST_F(EndToEnd, ArgumentsChangeNothing) {
     std::vector<std::string> files;
     for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}) files.push_back(readFile(folder / name));
     for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"--help"}, {"-h", "rkt.par"}, {"other.par", "--version", ""}}) {
+         {std::vector<std::string>{"--help", "rkt.par"}, {"-h"}, {"--hel"}, {"--help="}, {"--HELP"}, {"-h", "rkt.par"},
+          {"other.par", "--version", ""}, {"--version", "--help"}, {"--versio"}, {""}}) {
         SCOPED_TRACE(arguments[0]);
         for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}) fs::remove(folder / name);
         Outcome run = runRkt(folder, "ab\x1b", arguments);
@@ -186,6 +187,28 @@ TEST_F(EndToEnd, ArgumentsChangeNothing) {
             EXPECT_EQ(readFile(folder / name), files[i++]) << name;
     }
     EXPECT_EQ(plain.status, 1);
+}
+
+// The one argument --help or --version: the answer on standard output,
+// status 0, no file read or written, no key read.
+TEST_F(EndToEnd, HelpAndVersionAnswerAndTouchNothing) {
+    copyExample();
+    writeFile(folder / "rkt.out", "an old report\n");
+    for (const char* argument : {"--help", "--version"}) {
+        SCOPED_TRACE(argument);
+        Outcome run = runRkt(folder, "\x1b", {argument});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (std::string(argument) == "--help") {
+            EXPECT_EQ(run.out.rfind("Usage: rkt\n", 0), 0u) << run.out;
+            for (const char* part : {"rkt.par", "rkt.out", "rkt1.gif", "Esc", "RKT_DISPLAY", "Exit status", "rkt(1)"})
+                EXPECT_NE(run.out.find(part), std::string::npos) << part;
+        } else {
+            EXPECT_EQ(run.out, "rkt " RKT_VERSION "\n");
+        }
+        EXPECT_EQ(readFile(folder / "rkt.out"), "an old report\n");
+        for (const char* chart : charts) EXPECT_FALSE(fs::exists(folder / chart)) << chart;
+    }
 }
 
 }  // namespace
