@@ -169,14 +169,15 @@ void drawApogeeAxis(RasterImage* image, const Axes& axes) {
     drawText(image, 8, 14, "apogee [m]", white);
 }
 
-// A horizontal line of the altitude limit or the target, its name at the right.
-void drawLevel(RasterImage* image, const Axes& axes, double level, const char* name, int16_t colour) {
+// A horizontal line of the altitude limit or the target, its name at the
+// right, `raise` pixels higher than just above the line.
+void drawLevel(RasterImage* image, const Axes& axes, double level, const char* name, int16_t colour, int raise) {
     if (!std::isfinite(level)) return;
     int16_t y = apogeeToY(axes, level);
     drawDashedRow(image, y, colour);
     char text[96];
     std::snprintf(text, sizeof text, "%s %.0f m", name, level);
-    drawRimmedText(image, plotRight - 4 - textWidth(text), y - 18, text, colour);
+    drawRimmedText(image, plotRight - 4 - textWidth(text), y - 18 - raise, text, colour);
 }
 
 void drawLegend(RasterImage* image, const GuideSettings& settings) {
@@ -228,8 +229,15 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
     drawApogeeAxis(image, axes);
     drawImpulseAxis(image, axes);
-    drawLevel(image, axes, settings.targetApogee, "target", lightCyan);
-    drawLevel(image, axes, settings.maxAltitude, "limit", lightRed);
+    // Two lines close together: the higher one's name stacks on the other's.
+    int raiseTarget = 0, raiseLimit = 0;
+    if (std::isfinite(settings.targetApogee) && std::isfinite(settings.maxAltitude)) {
+        int gap = apogeeToY(axes, settings.targetApogee) - apogeeToY(axes, settings.maxAltitude);
+        if (gap >= 0 && gap < 18) raiseLimit = 18 - gap;
+        if (gap < 0 && gap > -18) raiseTarget = 18 + gap;
+    }
+    drawLevel(image, axes, settings.targetApogee, "target", lightCyan, raiseTarget);
+    drawLevel(image, axes, settings.maxAltitude, "limit", lightRed, raiseLimit);
     drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
     drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
 
