@@ -1,0 +1,201 @@
+// The guide's flights: one worker against rkt's own flight for the same
+// rockets, the cost per step, and a folder of 1,000 motors on one worker and
+// on every core, with and without the ballast search.
+//
+//   BM_GuideFlight / BM_PlainFlight   the shared motors in a 54 mm rocket,
+//                                     items are flights (ratio >= 0.9)
+//   BM_GuideStepExample               the example rocket, items are steps
+//                                     (compare with bench_flight)
+//   BM_GuideFolder/jobs               1,000 motor files, flyRockets on
+//                                     1 job and on every core
+//   BM_GuideFolderBallast/jobs        the same with a target apogee;
+//                                     counter flights_per_motor
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/motor_folder.h"
+#include "guide/guide.h"
+#include "sim/sim.h"
+
+namespace {
+
+RocketFigures airframe() {
+    RocketFigures figures{};
+    figures.referenceArea = areaFromDiameter(56);
+    figures.dryMass = 1.2;
+    figures.drag.machValues = {0};
+    figures.drag.cdValues = {0.5};
+    return figures;
+}
+
+std::vector<RocketRows> rocketsOf(const std::vector<std::string>& paths) {
+    MotorSources sources;
+    std::string error;
+    std::vector<RocketRows> rockets;
+    if (!readMotorSources(paths, sources, error)) return rockets;
+    for (const Motor& motor : sources.motors) rockets.push_back(rocketFor(motor, airframe()));
+    return rockets;
+}
+
+const std::vector<RocketRows>& sharedRockets() {
+    static const std::vector<RocketRows> rockets =
+        rocketsOf({std::string(RKT_SOURCE_DIR) + "/tests/fixtures/motors"});
+    return rockets;
+}
+
+// rkt's flight of the same rows: installed as the parameter reader does,
+// flown at 1 ms with an observer that counts steps.
+std::vector<double> mach, cd, times, thrusts;
+long long stepCount;
+void countStep() { ++stepCount; }
+
+void installPlain(const RocketRows& rows) {
+    mach = rows.machValues;
+    cd = rows.cdValues;
+    times = rows.timeValues;
+    thrusts = rows.thrustValues;
+    rocket = RocketParameters{};
+    rocket.referenceArea = rows.referenceArea;
+    rocket.launchMass = rows.launchMass;
+    rocket.propellantMass = rows.propellantMass;
+    rocket.siteAltitude = rows.siteAltitude;
+    rocket.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
+    rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(times.size()), times.data(), thrusts.data()};
+    rocket.maxThrust = 0;
+    for (double value : thrusts) rocket.maxThrust = std::max(rocket.maxThrust, value);
+    rocket.burnTime = times.back();
+}
+
+void BM_GuideFlight(benchmark::State& bench) {
+    const std::vector<RocketRows>& rockets = sharedRockets();
+    if (rockets.empty()) {
+        bench.SkipWithError("no motors");
+        return;
+    }
+    FlightPlan plan{1, noValue};
+    FlightResult result;
+    long long flights = 0;
+    for (auto _ : bench) {
+        for (const RocketRows& rows : rockets) {
+            flyRocket(rows, plan, result);
+            benchmark::DoNotOptimize(result.rodSpeed);
+        }
+        flights += static_cast<long long>(rockets.size());
+    }
+    bench.SetItemsProcessed(flights);
+}
+
+void BM_PlainFlight(benchmark::State& bench) {
+    const std::vector<RocketRows>& rockets = sharedRockets();
+    if (rockets.empty()) {
+        bench.SkipWithError("no motors");
+        return;
+    }
+    long long flights = 0;
+    for (auto _ : bench) {
+        for (const RocketRows& rows : rockets) {
+            installPlain(rows);
+            simulateFlight(0.001, countStep);
+            benchmark::DoNotOptimize(summary.hmax);
+        }
+        flights += static_cast<long long>(rockets.size());
+    }
+    bench.SetItemsProcessed(flights);
+}
+
+// The example rocket of bench_flight, items are steps.
+void BM_GuideStepExample(benchmark::State& bench) {
+    RocketRows rows{};
+    rows.referenceArea = 4.5e-4;
+    rows.launchMass = 0.09;
+    rows.propellantMass = 0.01;
+    rows.siteAltitude = 250;
+    rows.machValues = {0.0, 0.8, 1.2};
+    rows.cdValues = {0.60, 0.65, 0.90};
+    rows.timeValues = {0.0, 0.2, 0.9, 1.4};
+    rows.thrustValues = {0.0, 14.0, 6.0, 0.0};
+    installPlain(rows);
+    stepCount = 0;
+    simulateFlight(0.001, countStep);
+    long long stepsPerFlight = stepCount;
+    FlightResult result;
+    long long steps = 0;
+    for (auto _ : bench) {
+        flyRocket(rows, FlightPlan{1, noValue}, result);
+        benchmark::DoNotOptimize(result.apogee);
+        steps += stepsPerFlight;
+    }
+    bench.SetItemsProcessed(steps);
+    bench.counters["steps"] = static_cast<double>(stepsPerFlight);
+}
+
+// 1,000 motor files in a scratch folder, read once.
+const std::vector<RocketRows>& folderRockets() {
+    static std::vector<RocketRows> rockets;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = std::string(base && *base ? base : "/tmp") + "/bench-guide-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) return rockets;
+        std::string error;
+        if (makeMotorFolder(folder, 1000, error)) rockets = rocketsOf({folder});
+        std::filesystem::remove_all(folder);
+    }
+    return rockets;
+}
+
+// Half the median apogee of the folder: most motors search for ballast.
+double folderTarget() {
+    static double target = 0;
+    if (target == 0) {
+        std::vector<FlightResult> results;
+        std::string error;
+        flyRockets(folderRockets(), FlightPlan{1, noValue}, usableCores(), results, error);
+        std::vector<double> apogees;
+        for (const FlightResult& r : results) apogees.push_back(r.apogee);
+        std::sort(apogees.begin(), apogees.end());
+        target = apogees.empty() ? 100 : apogees[apogees.size() / 2] / 2;
+    }
+    return target;
+}
+
+void folderRun(benchmark::State& bench, double target) {
+    const std::vector<RocketRows>& rockets = folderRockets();
+    if (rockets.size() < 1000) {
+        bench.SkipWithError("no folder of 1,000 motors");
+        return;
+    }
+    int jobs = bench.range(0) == 0 ? usableCores() : static_cast<int>(bench.range(0));
+    std::vector<FlightResult> results;
+    std::string error;
+    long long flights = 0, motors = 0;
+    for (auto _ : bench) {
+        if (!flyRockets(rockets, FlightPlan{1, target}, jobs, results, error)) {
+            bench.SkipWithError(error.c_str());
+            return;
+        }
+        for (const FlightResult& r : results) flights += r.flights;
+        motors += static_cast<long long>(rockets.size());
+    }
+    bench.SetItemsProcessed(motors);
+    bench.counters["jobs"] = jobs;
+    bench.counters["flights_per_motor"] = motors ? static_cast<double>(flights) / static_cast<double>(motors) : 0;
+}
+
+void BM_GuideFolder(benchmark::State& bench) { folderRun(bench, noValue); }
+void BM_GuideFolderBallast(benchmark::State& bench) { folderRun(bench, folderTarget()); }
+
+}  // namespace
+
+BENCHMARK(BM_GuideFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuideStepExample)->Unit(benchmark::kMicrosecond);
+// Arg 0: every core the process may use.
+BENCHMARK(BM_GuideFolder)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GuideFolderBallast)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
