@@ -129,13 +129,20 @@ TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
                                           "--site-altitude", "1500"}},
     };
     int compared = 0;
+    // The folder, and the .rse alone (in the folder its .eng twin comes first).
+    const std::string sources[] = {motorFixtures.string(), (motorFixtures / "AeroTech_E18.rse").string()};
+    std::vector<std::pair<const Airframe*, std::string>> runs;
     for (const Airframe& airframe : airframes) {
+        for (const std::string& source : sources) runs.push_back({&airframe, source});
+    }
+    for (const auto& [airframePointer, source] : runs) {
+        const Airframe& airframe = *airframePointer;
         std::vector<std::string> arguments = airframe.options;
-        arguments.insert(arguments.end(), {"--csv", motorFixtures.string()});
+        arguments.insert(arguments.end(), {"--csv", source});
         Outcome guided = guide(arguments);
         ASSERT_EQ(guided.status, 0) << guided.err;
         std::vector<std::map<std::string, std::string>> rows = csvRows(guided.out);
-        ASSERT_GE(rows.size(), 5u) << guided.out;
+        ASSERT_GE(rows.size(), source == sources[0] ? 5u : 1u) << guided.out;
         for (auto& row : rows) {
             fs::path flight = folder / ("flight" + std::to_string(compared++));
             fs::create_directory(flight);
