@@ -20,9 +20,9 @@
 // A requested backend that cannot work gives way to the next one in that
 // order, with one line on standard error.
 //
-// The terminal backends work on the alternate screen with the cursor hidden,
-// and register with terminal.h so that every way out of the program gives the
-// main screen and the cursor back. Nothing is written to the terminal before
+// The terminal backends work on the alternate screen with the cursor hidden
+// and the echo of typed keys off, and register with terminal.h so that every
+// way out of the program gives the main screen, the cursor and the echo back. Nothing is written to the terminal before
 // the graphics mode is entered. Pixels show in the adapter's standard colours
 // (displayStandardColours), never in a GIF palette.
 //

@@ -25,15 +25,18 @@ std::string kittyDelete() {
 }
 std::string kittyLeave() { return "\x1b\\" + kittyDelete() + leaveScreen; }
 
+// Keys typed while the picture is up are not echoed onto it.
 bool enter(const std::string& restore) {
     terminalInstallRestore();
     terminalSetRestoreSequence(restore.c_str());
+    terminalSetEcho(false);
     return displayWriteAll(enterScreen, sizeof enterScreen - 1);
 }
 
 void leave(const std::string& restore) {
     displayWriteAll(restore);
     terminalSetRestoreSequence(nullptr);
+    terminalSetEcho(true);
 }
 
 // Cell size in pixels, when the terminal gives its pixel size.

@@ -2,15 +2,20 @@
 #include "platform/safefile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/terminal.h"
 
 namespace {
 
@@ -85,6 +90,60 @@ bool closeStream(ReplaceFile* file, bool isTemporary) {
     return error == 0;
 }
 
+// --- temporary files and the terminating signals ---
+
+// The names of the temporary files that exist now, in static storage that a
+// signal handler may read: a slot's name is written before its flag is set,
+// and the flag cleared before the name is written again.
+constexpr int watchedCount = 8;
+char watchedNames[watchedCount][replaceNameSize];
+volatile std::sig_atomic_t watchedInUse[watchedCount];
+
+// Run by SIGINT, SIGTERM, SIGHUP and SIGQUIT (terminalAtSignal): unlink
+// only, which is async-signal-safe.
+void removeWatchedAtSignal() {
+    for (int i = 0; i < watchedCount; ++i)
+        if (watchedInUse[i]) unlink(watchedNames[i]);
+}
+
+void watchTemporary(const char* name) {
+    static bool registered = false;
+    if (!registered) registered = terminalAtSignal(removeWatchedAtSignal);
+    for (int i = 0; i < watchedCount; ++i) {
+        if (watchedInUse[i]) continue;
+        std::memcpy(watchedNames[i], name, std::strlen(name) + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        watchedInUse[i] = 1;
+        return;
+    }
+    // More at once than the slots: the exit cleanup still removes it.
+}
+
+// After the temporary file was renamed or removed.
+void unwatchTemporary(const char* name) {
+    for (int i = 0; i < watchedCount; ++i) {
+        if (watchedInUse[i] && std::strcmp(watchedNames[i], name) == 0) {
+            watchedInUse[i] = 0;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            return;
+        }
+    }
+}
+
+// Creates the temporary file with no signal in between, so that a signal
+// never finds it created and not yet watched.
+int createTemporary(char* pattern) {
+    sigset_t all, former;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &former);
+    int fd = mkstemp(pattern);
+    int error = errno;
+    if (fd >= 0) watchTemporary(pattern);
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+    errno = error;
+    return fd;
+}
+
 // --- on disk ---
 
 // The permission bits a new file would get from open(..., 0666).
@@ -127,7 +186,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
         file->error = ENAMETOOLONG;
         return false;
     }
-    int fd = mkstemp(file->temporary);
+    int fd = createTemporary(file->temporary);
     if (fd < 0) {
         int error = errno;
         if (error == EACCES && exists && access(file->target, W_OK) == 0) return openInPlace(file, mode);
@@ -141,6 +200,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
         file->error = errno;
         close(fd);
         unlink(file->temporary);
+        unwatchTemporary(file->temporary);
         file->temporary[0] = '\0';
         return false;
     }
@@ -155,13 +215,17 @@ bool diskCommit(ReplaceFile* file) {
         written = false;
     }
     if (!written) unlink(file->temporary);
+    unwatchTemporary(file->temporary);
     file->temporary[0] = '\0';
     return written;
 }
 
 void diskAbandon(ReplaceFile* file) {
     // Unlinked first, so that closing flushes into nothing that remains.
-    if (!file->inPlace && file->temporary[0]) unlink(file->temporary);
+    if (!file->inPlace && file->temporary[0]) {
+        unlink(file->temporary);
+        unwatchTemporary(file->temporary);
+    }
     file->temporary[0] = '\0';
     std::fclose(file->stream);
     file->stream = nullptr;

@@ -12,7 +12,9 @@
 // Every begun replacement must end in commitReplace or abandonReplace. One
 // still pending when the process exits (exit() from anywhere, for example a
 // writer that gives up) is abandoned then by a cleanup registered once, so no
-// temporary file is left behind.
+// temporary file is left behind. SIGINT, SIGTERM, SIGHUP and SIGQUIT remove
+// the temporary files too (through terminal.h's signal handlers) before the
+// program dies of the signal.
 //
 // Failures return null or false and print nothing; the reason is kept in the
 // handle (replaceError gives its text). The handle must stay where it is from

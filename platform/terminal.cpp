@@ -16,9 +16,15 @@ namespace {
 // only flags and lengths change afterwards.
 termios originalSettings;
 termios rawSettings;
+termios quietSettings;  // the original ones without echo
 volatile sig_atomic_t haveOriginal = 0;
 volatile sig_atomic_t rawDepth = 0;
+volatile sig_atomic_t quiet = 0;  // echo off outside the reads
 volatile sig_atomic_t continued = 0;
+
+// Functions the terminating signals run before the program dies.
+constexpr int signalCleanupCount = 4;
+void (*volatile signalCleanups[signalCleanupCount])() = {};
 
 char restoreBytes[256];
 volatile sig_atomic_t restoreLength = 0;
@@ -69,9 +75,25 @@ void installHandler(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT: restore, then die of the signal so that
-// the parent sees it (a shell shows 128 + the signal number).
+// The settings of the terminal between reads.
+void applyIdleSettings() {
+    if (haveOriginal) tcsetattr(0, TCSANOW, quiet ? &quietSettings : &originalSettings);
+}
+
+// The settings the terminal has at the moment, as the program wants them.
+void applyCurrentSettings() {
+    if (haveOriginal && rawDepth > 0) tcsetattr(0, TCSANOW, &rawSettings);
+    else applyIdleSettings();
+}
+
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the cleanups, the restore, then die of
+// the signal so that the parent sees it (a shell shows 128 + the signal
+// number).
 void onTerminatingSignal(int sig) {
+    for (int i = 0; i < signalCleanupCount; ++i) {
+        void (*cleanup)() = signalCleanups[i];
+        if (cleanup != nullptr) cleanup();
+    }
     restoreNow();
     setDefaultAndRaise(sig);
 }
@@ -83,16 +105,35 @@ void onStop(int sig) {
     setDefaultAndRaise(sig);
     // Running again (or never stopped: an orphaned process group ignores it).
     installHandler(sig, onStop);
-    if (haveOriginal && rawDepth > 0) tcsetattr(0, TCSANOW, &rawSettings);
+    applyCurrentSettings();
     continued = 1;
     errno = savedErrno;
 }
 
 void onContinue(int) {
     int savedErrno = errno;
-    if (haveOriginal && rawDepth > 0) tcsetattr(0, TCSANOW, &rawSettings);
+    applyCurrentSettings();
     continued = 1;
     errno = savedErrno;
+}
+
+// Saves the terminal's settings the first time; false when standard input
+// is no terminal.
+bool haveSettings() {
+    if (haveOriginal) return true;
+    termios settings;
+    if (tcgetattr(0, &settings) != 0) return false;
+    originalSettings = settings;
+    // Raw input; output processing stays on, so that "\n" still starts a line.
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    rawSettings = settings;
+    quietSettings = originalSettings;
+    quietSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    haveOriginal = 1;
+    return true;
 }
 
 void restoreAtExit() { terminalRestore(); }
@@ -115,26 +156,32 @@ void terminalEnterRaw() {
     terminalInstallRestore();
     rawDepth = rawDepth + 1;
     if (rawDepth > 1) return;
-    if (!haveOriginal) {
-        termios settings;
-        if (tcgetattr(0, &settings) != 0) return;  // not a terminal
-        originalSettings = settings;
-        // Raw input; output processing stays on, so that "\n" still starts a line.
-        settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                                   ICRNL | IXON);
-        settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        settings.c_cc[VMIN] = 1;
-        settings.c_cc[VTIME] = 0;
-        rawSettings = settings;
-        haveOriginal = 1;
-    }
-    tcsetattr(0, TCSANOW, &rawSettings);
+    if (haveSettings()) tcsetattr(0, TCSANOW, &rawSettings);
 }
 
 void terminalLeaveRaw() {
     if (rawDepth <= 0) return;
     rawDepth = rawDepth - 1;
-    if (rawDepth == 0 && haveOriginal) tcsetattr(0, TCSANOW, &originalSettings);
+    if (rawDepth == 0) applyIdleSettings();
+}
+
+void terminalSetEcho(bool on) {
+    terminalInstallRestore();
+    if (!haveSettings()) return;
+    quiet = on ? 0 : 1;
+    if (rawDepth == 0) applyIdleSettings();
+}
+
+bool terminalAtSignal(void (*cleanup)()) {
+    terminalInstallRestore();
+    for (int i = 0; i < signalCleanupCount; ++i) {
+        if (signalCleanups[i] == cleanup) return true;
+        if (signalCleanups[i] == nullptr) {
+            signalCleanups[i] = cleanup;
+            return true;
+        }
+    }
+    return false;
 }
 
 void terminalSetRestoreSequence(const char* bytes) {
@@ -150,6 +197,7 @@ void terminalRestore() {
     // Whatever stdio still holds belongs before the restore bytes.
     std::fflush(stdout);
     rawDepth = 0;
+    quiet = 0;
     restoreNow();
     restoreLength = 0;
 }

@@ -11,7 +11,7 @@
 // sees the right status (a shell shows 128 + the signal number).
 //
 // Suspending (SIGTSTP, Ctrl-Z) restores the terminal in the same way; on
-// SIGCONT raw mode is taken again if it was on, and `terminalTakeContinued`
+// SIGCONT raw mode (or echo off) is taken again if it was on, and `terminalTakeContinued`
 // reports it once, so that the picture can be put back.
 #pragma once
 
@@ -30,13 +30,25 @@ void terminalInstallRestore();
 void terminalEnterRaw();
 void terminalLeaveRaw();
 
+// Echo of typed keys between the reads (standard input a terminal): off
+// while a picture is shown, so that keys typed while it is drawn do not land
+// on it, and on again after it. The restore gives the original settings back
+// in every case. Installs the restore.
+void terminalSetEcho(bool on);
+
+// Registers an async-signal-safe function that SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT run before the restore and the program's death (for example to
+// remove temporary files). Installs the restore. At most four; false when
+// they are taken. Registering one twice is one registration.
+bool terminalAtSignal(void (*cleanup)());
+
 // Bytes written to standard output when the terminal is restored; at most
 // 255 bytes; an empty string or null clears them.
 void terminalSetRestoreSequence(const char* bytes);
 
 // Restore now (also done automatically on exit): flushes stdout, sets the
 // saved settings, writes the restore bytes once and clears them, and leaves
-// raw mode whatever its depth. Safe to call more than once.
+// raw mode whatever its depth, with echo on. Safe to call more than once.
 void terminalRestore();
 
 // True once after the program went on from a stop (SIGCONT, or a SIGTSTP

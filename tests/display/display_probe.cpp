@@ -3,6 +3,8 @@
 //                              restore; status 1 after Esc, 0 otherwise
 //   display_probe LOG exit     show, then exit(1) in graphics mode, as the
 //                              GIF writer does on a stream error
+//   display_probe LOG busy N   show, log "busy", wait (reading no key) until
+//                              a file "go" appears, then read N keys as above
 // LOG receives "driver NAME", "pid N" and one line per key code.
 #include <unistd.h>
 
@@ -28,6 +30,13 @@ int main(int argc, char** argv) {
         std::fprintf(log, "shown\n");
         std::fclose(log);
         std::exit(1);
+    }
+    if (std::strcmp(argv[2], "busy") == 0) {
+        // As while a chart is drawn: the picture is up, no key is read.
+        displayShow();
+        std::fprintf(log, "busy\n");
+        std::fflush(log);
+        for (int waited = 0; access("go", F_OK) != 0 && waited < 10000; waited += 20) usleep(20000);
     }
     int keys = argc > 3 ? std::atoi(argv[3]) : 1;
     int status = 0;

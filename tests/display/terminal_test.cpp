@@ -201,6 +201,23 @@ TEST_F(TmuxTest, TextBackendShowsThePictureAndFollowsAResize) {
     }
 }
 
+// Keys typed while the picture is up and no key is read (a chart being
+// drawn) do not show on it, and are still the next keys read.
+TEST_F(TmuxTest, KeysTypedWhileBusyAreNotEchoed) {
+    ASSERT_TRUE(startProbe("", "busy 3", 80, 24));
+    ASSERT_TRUE(waitFor([&] { return contains(readFile(dir + "/log"), "busy"); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return contains(pane.capture(), "\xe2\x96\x80"); }, 3000));
+    pane.tmux("send-keys xyz");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(contains(pane.capture(), "xyz")) << pane.capture();
+    writeFile(dir + "/go", "");
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(readFile(dir + "/status"), "0\n");
+    std::string log = readFile(dir + "/log");
+    EXPECT_EQ(log.substr(log.find("busy\n") + 5), "120\n121\n122\nrestored\n");
+    expectTerminalGivenBack();
+}
+
 TEST_F(TmuxTest, EveryWayOutGivesTheTerminalBack) {
     struct Case {
         const char* name;

@@ -124,6 +124,43 @@ TEST_F(SafeFile, ExitWhileWritingLeavesNoTemporary) {
     EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt3.gif"});
 }
 
+// A signal that ends the program while files are being written removes
+// their temporary files; the old files stay, and the program dies of it.
+TEST_F(SafeFile, TerminatingSignalWhileWritingLeavesNoTemporary) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        writeFile(root / "rkt.out", "old report");
+        writeFile(root / "rkt1.gif", "old chart");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            ReplaceFile report, chart;
+            FILE* one = beginReplace((root / "rkt.out").c_str(), "w", &report);
+            FILE* two = beginReplace((root / "rkt1.gif").c_str(), "wb", &chart);
+            if (!one || !two) _exit(10);
+            std::fputs("part of a report", one);
+            std::fputs("part of a chart", two);
+            std::fflush(one);
+            std::fflush(two);
+            if (write(ready[1], "r", 1) != 1) _exit(11);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(listFolder(root).size(), 4u) << "two temporary files while writing";
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(readFile(root / "rkt.out"), "old report");
+        EXPECT_EQ(readFile(root / "rkt1.gif"), "old chart");
+        EXPECT_EQ(listFolder(root), (std::set<std::string>{"rkt.out", "rkt1.gif"}));
+    }
+}
+
 TEST_F(SafeFile, LinkIsReplacedWhereItPoints) {
     fs::create_directory(root / "real");
     writeFile(root / "real" / "report", "old\n");
