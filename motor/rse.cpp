@@ -175,6 +175,25 @@ void XMLCALL endElement(void* data, const XML_Char* name) {
     reader.motors->push_back(reader.motor);
 }
 
+// Windows-1252, which expat does not know itself: ISO-8859-1 but for the
+// printable characters in 0x80 to 0x9f. The five unused codes stay as they are.
+int XMLCALL unknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower != "windows-1252" && lower != "cp1252") return XML_STATUS_ERROR;
+    static const int high[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178,
+    };
+    for (int i = 0; i < 256; ++i) info->map[i] = i >= 0x80 && i < 0xA0 ? high[i - 0x80] : i;
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 // True when the text starts with an XML declaration that names an encoding.
 bool declaresEncoding(const std::string& text) {
     if (text.compare(0, 5, "<?xml") != 0) return false;
@@ -215,6 +234,7 @@ bool parseRseText(const std::string& text, const std::string& fileName, std::vec
     reader.lineOffset = lineOffset;
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, startElement, endElement);
+    XML_SetUnknownEncodingHandler(parser, unknownEncoding, nullptr);
     XML_Status status = XML_Parse(parser, body.data(), static_cast<int>(body.size()), XML_TRUE);
     if (!reader.failed && status != XML_STATUS_OK) {
         reader.failed = true;

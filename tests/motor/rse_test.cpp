@@ -132,6 +132,19 @@ TEST(RseFile, BareEngineRootAndTheEncodingsOfRealFiles) {
     }
 }
 
+TEST(RseFile, WindowsCodePageAsDeclared) {
+    std::vector<Motor> motors = parseOk(
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+        "<engine code=\"D9\" mfg=\"A\x96Z\xFC\" dia=\"24\" len=\"70\" initWt=\"50\" propWt=\"25\">"
+        "<data><eng-data t=\"0.5\" f=\"9\"/><eng-data t=\"2\" f=\"0\"/></data></engine>\n");
+    ASSERT_EQ(motors.size(), 1u);
+    EXPECT_EQ(motors[0].maker, "A\xE2\x80\x93Z\xC3\xBC");
+    std::vector<Motor> none;
+    std::string error;
+    EXPECT_FALSE(parseMotorText("<?xml version=\"1.0\" encoding=\"EBCDIC-X\"?>\n<engine/>", "t.rse", none, error));
+    EXPECT_EQ(error, "t.rse:1: XML error: unknown encoding");
+}
+
 TEST(RseFile, RefusalsNameTheLineOfTheElement) {
     struct Case {
         const char* text;
