@@ -227,3 +227,42 @@ TEST(GuideCsv, HeaderFieldsAndQuoting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuideTable, AlignedColumnsUnitsAndTheBallastColumnOnlyWithATarget) {
+    Motor k = sizedMotor(54, 403, 1393.88), e = sizedMotor(24, 70, 39.8);
+    k.designation = "K475";
+    e.designation = "E18";
+    k.file = "motors/AMW_K475.eng";
+    e.file = "e.rse";
+    GuideSettings settings;
+    RocketRows rows{};
+    rows.launchMass = 2.6925;
+    FlightResult high = flight(3176.505, 26.764), low = flight(0, noValue);
+    high.ballast = ballastFound;
+    high.ballastGrams = 1058;
+    low.ballast = ballastCannotReach;
+    std::vector<GuideRow> table{guideRow(k, rows, high, settings), guideRow(e, rows, low, settings)};
+
+    std::string plain = formatTable(table, false), ballasted = formatTable(table, true);
+    EXPECT_EQ(plain.find("ballast"), std::string::npos);
+    EXPECT_EQ(plain.find("cannot reach"), std::string::npos);
+    EXPECT_NE(ballasted.find("ballast[kg]"), std::string::npos);
+    EXPECT_NE(ballasted.find("1.058"), std::string::npos);
+    for (const char* unit : {"impulse[Ns]", "rod[m/s]", "vmax[m/s]", "amax[g]", "apogee[m]", "t-apogee[s]"})
+        EXPECT_NE(plain.find(unit), std::string::npos) << unit;
+
+    // Every line has its verdict where the heading has it; numbers end where their heading ends.
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = ballasted.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(ballasted.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 3u);
+    size_t verdict = lines[0].find("verdict"), apogeeEnd = lines[0].find("apogee[m]") + 9;
+    EXPECT_EQ(lines[1].compare(verdict, 2, "ok"), 0) << lines[1];
+    EXPECT_EQ(lines[2].compare(verdict, 10, "no-liftoff"), 0) << lines[2];
+    EXPECT_EQ(lines[1].substr(apogeeEnd - 6, 6), "3176.5") << lines[1];
+    EXPECT_EQ(lines[2].substr(apogeeEnd - 3, 3), "0.0") << lines[2];
+}
+
+}  // namespace
