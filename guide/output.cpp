@@ -41,6 +41,13 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
+// Characters of UTF-8 text (bytes that do not continue a character).
+size_t textColumns(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
 struct Column {
     const char* heading;
     bool numeric;  // right-aligned
@@ -130,8 +137,8 @@ std::string formatTable(const std::vector<GuideRow>& rows, bool withBallast) {
 
     size_t widths[columnCount];
     for (size_t c = 0; c < columnCount; ++c) {
-        widths[c] = std::string(columns[c].heading).size();
-        for (const auto& line : cells) widths[c] = std::max(widths[c], line[c].size());
+        widths[c] = textColumns(columns[c].heading);
+        for (const auto& line : cells) widths[c] = std::max(widths[c], textColumns(line[c]));
     }
 
     std::string out;
@@ -140,7 +147,7 @@ std::string formatTable(const std::vector<GuideRow>& rows, bool withBallast) {
         for (size_t c = 0; c < columnCount; ++c) {
             if (c == ballastColumn && !withBallast) continue;
             std::string text = cellText(c);
-            std::string pad(widths[c] - text.size(), ' ');
+            std::string pad(widths[c] - textColumns(text), ' ');
             if (!line.empty()) line += "  ";
             line += columns[c].numeric ? pad + text : text + pad;
         }

@@ -236,6 +236,7 @@ TEST(GuideTable, AlignedColumnsUnitsAndTheBallastColumnOnlyWithATarget) {
     e.designation = "E18";
     k.file = "motors/AMW_K475.eng";
     e.file = "e.rse";
+    e.maker = "S\xc3\xb8ren";  // one character of two bytes: aligned by characters
     GuideSettings settings;
     RocketRows rows{};
     rows.launchMass = 2.6925;
@@ -260,9 +261,9 @@ TEST(GuideTable, AlignedColumnsUnitsAndTheBallastColumnOnlyWithATarget) {
     ASSERT_EQ(lines.size(), 3u);
     size_t verdict = lines[0].find("verdict"), apogeeEnd = lines[0].find("apogee[m]") + 9;
     EXPECT_EQ(lines[1].compare(verdict, 2, "ok"), 0) << lines[1];
-    EXPECT_EQ(lines[2].compare(verdict, 10, "no-liftoff"), 0) << lines[2];
+    EXPECT_EQ(lines[2].compare(verdict + 1, 10, "no-liftoff"), 0) << lines[2];
     EXPECT_EQ(lines[1].substr(apogeeEnd - 6, 6), "3176.5") << lines[1];
-    EXPECT_EQ(lines[2].substr(apogeeEnd - 3, 3), "0.0") << lines[2];
+    EXPECT_EQ(lines[2].substr(apogeeEnd + 1 - 3, 3), "0.0") << lines[2];
 }
 
 }  // namespace
