@@ -91,7 +91,9 @@ std::string nameOf(const std::vector<struct option>& table, int code) {
 
 // The message for an option getopt_long did not take: unknown or ambiguous.
 std::string unknownOption(const std::vector<struct option>& table, const std::string& arg) {
+    if (arg.compare(0, 2, "--") != 0) return "unknown option '" + arg + "'";
     std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    if (name.empty()) return "unknown option '" + arg + "'";
     std::string matches;
     int count = 0;
     for (const struct option& o : table) {
