@@ -25,7 +25,9 @@
 // the next rocket to fly and one plain FlightResult per rocket. Each worker
 // takes indices until none is left; results do not depend on which worker
 // flew them, so the output is the same for every number of jobs. With one
-// job the rockets are flown in this process.
+// job the rockets are flown in this process, and the record is left as the
+// last flight left it. Workers end with _exit: the parent's exit handlers
+// and buffered output stay the parent's (stdio is flushed before the fork).
 //
 // Ballast (a target apogee): ballast goes on in whole grams, launch mass =
 // the rocket's launch mass + grams / 1000. The search doubles the ballast
