@@ -19,7 +19,7 @@
 // to kg exactly as the decimal text / 1000) and delays (commas); one <data>
 // holds the <eng-data> points t (s) and f (N). The per-point remaining mass
 // m is checked (a number, not negative) but not used: the flight burns the
-// propellant in proportion to the impulse delivered.
+// propellant linearly over the burn time, whatever the curve.
 //
 // Delays, both formats: numbers separated by "-" or "," (0 is an ejection
 // charge without delay); "P" or "plugged" (any case) marks a plugged motor;

@@ -42,7 +42,7 @@ const char* const helpText =
     "\n"
     "In .eng files \";\" starts a comment anywhere on a line. In .rse files the\n"
     "masses are in grams; the remaining mass m of each point is checked but not\n"
-    "used: rkt burns the propellant in proportion to the impulse delivered.\n"
+    "used: rkt burns the propellant linearly over the burn time.\n"
     "\n"
     "Example, from a motor file to charts:\n"
     "  rkt-par --motor-file examples/example-motor.eng --diameter 24 \\\n"
