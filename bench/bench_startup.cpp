@@ -1,6 +1,6 @@
 // The start-up of the real program: fork and exec of rkt in an empty folder,
-// where it says that the parameter file is missing and ends. Nearly all of
-// it is the dynamic loader's work on the libraries rkt links.
+// where it says that the parameter file is missing and ends. Beyond fork and
+// exec, most of it is the dynamic loader's work on the libraries rkt links.
 // RKT_BENCH_PROGRAM names another executable to measure (an older build).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
