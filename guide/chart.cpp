@@ -284,6 +284,7 @@ bool saveGuideChart(const RasterImage* image, const std::string& fileName, std::
 }
 
 int showGuideChart(const RasterImage* image) {
+    displayProgramName = "rkt-guide";
     RasterImage* screen = createScreenImage();
     if (screen == nullptr) return 0;
     for (int16_t y = 0; y < image->height && y < screen->height; ++y) {

@@ -98,7 +98,8 @@ const DisplayDriver* openBackend() {
         static const char* const names[backendCount] = {"kitty", "sixel", "window", "text", "none"};
         for (int b = 0; b < backendCount; ++b)
             if (std::strcmp(request, names[b]) == 0) start = b;
-        if (start < 0) std::fprintf(stderr, "rkt: display '%s' is not available, using 'auto'\n", request);
+        if (start < 0)
+            std::fprintf(stderr, "%s: display '%s' is not available, using 'auto'\n", displayProgramName, request);
         requested = start >= 0;
     }
     bool probing = false;
@@ -110,17 +111,21 @@ const DisplayDriver* openBackend() {
             probing = false;
         }
         if (requested && b != start && b != windowBackend)
-            std::fprintf(stderr, "rkt: display '%s' is not available, using '%s'\n", request, driverOf(b)->name);
+            std::fprintf(stderr, "%s: display '%s' is not available, using '%s'\n", displayProgramName, request,
+                         driverOf(b)->name);
         const DisplayDriver* driver = driverOf(b);
         if (!driver->open()) continue;
         if (requested && b != start && b == windowBackend)
-            std::fprintf(stderr, "rkt: display '%s' is not available, using '%s'\n", request, driver->name);
+            std::fprintf(stderr, "%s: display '%s' is not available, using '%s'\n", displayProgramName, request,
+                         driver->name);
         return driver;
     }
     return &noneDriver;
 }
 
 }  // namespace
+
+const char* displayProgramName = "rkt";
 
 const uint32_t displayStandardColours[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
