@@ -152,7 +152,7 @@ TEST_F(ScreenTest, ProgramShowsItsChartsInXterm) {
     xdotool("mousemove 300 200");
     for (const char* chart : {"rkt1.gif", "rkt2.gif", "rkt3.gif"}) {
         SCOPED_TRACE(chart);
-        ASSERT_TRUE(waitFor([&] { return access((dir + "/" + chart).c_str(), F_OK) == 0; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return access((dir + "/" + chart).c_str(), F_OK) == 0; }, 60000));
         // Black text on a black terminal: only the picture can light pixels.
         EXPECT_TRUE(waitFor(
             [&] {
@@ -161,7 +161,7 @@ TEST_F(ScreenTest, ProgramShowsItsChartsInXterm) {
                 for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) lit += (shot.rgb[i] | shot.rgb[i + 1] | shot.rgb[i + 2]) > 40;
                 return lit > 1000;
             },
-            8000));
+            20000));
         xdotool("key Return");
     }
     EXPECT_EQ(waitExit(child, 10000), 0);

@@ -157,7 +157,7 @@ TEST_F(TerminalKeys, KeysThenCtrlC) {
     press("-H 1b 71", {27, 113});  // Esc and a key in one write: Esc first
     expected += lines({0, 63});  // F5 split across two writes
     send("-H 1b 5b 31");
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(5ms);
     ASSERT_EQ(std::system((tmux() + " send-keys -t probe -H 35 7e").c_str()), 0);
     ASSERT_TRUE(waitFor([&] { return output().size() >= expected.size(); })) << output();
     EXPECT_EQ(output(), expected);
