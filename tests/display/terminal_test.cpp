@@ -300,12 +300,28 @@ TEST(NoTerminal, WindowWithoutTheLibraryFallsBack) {
     removeTree(dir);
 }
 
-// SDL2 and what it pulls in are loaded only when a window is chosen.
+// SDL2 and what it pulls in are loaded only when a window is chosen, and
+// zlib is linked in: rkt starts with the C and C++ runtime alone.
 TEST(Program, StartsWithTheRuntimeLibrariesAlone) {
     std::string loaded = output("LD_TRACE_LOADED_OBJECTS=1 '" + std::string(RKT_PROGRAM) + "'");
     ASSERT_TRUE(contains(loaded, "libc.so")) << loaded;
     EXPECT_FALSE(contains(loaded, "SDL")) << loaded;
     EXPECT_FALSE(contains(loaded, "libX11")) << loaded;
+    // The sanitizer runtime may add the old thread, dl and rt stubs.
+    const char* const runtime[] = {"linux-vdso", "ld-linux", "libc.so", "libm.so", "libstdc++", "libgcc_s",
+                                   "libpthread", "libdl.so", "librt.so"};
+    size_t from = 0;
+    while (from < loaded.size()) {
+        size_t end = loaded.find('\n', from);
+        if (end == std::string::npos) end = loaded.size();
+        std::string line = loaded.substr(from, end - from);
+        from = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (!RKT_ZLIB_STATIC && contains(line, "libz.so")) continue;
+        bool known = false;
+        for (const char* name : runtime) known = known || contains(line, name);
+        EXPECT_TRUE(known) << line;
+    }
 }
 
 TEST(MissingParameterFile, TouchesNothingOnTheTerminal) {
