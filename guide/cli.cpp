@@ -100,25 +100,6 @@ const struct option guideOptions[guideOptionCount] = {
     {"version", no_argument, nullptr, optionVersion},
 };
 
-enum NumberRange { anyNumber, notNegative, positive };
-
-bool numberValue(const char* name, const char* text, NumberRange range, double& value, std::string& error) {
-    std::string option = std::string("--") + name;
-    if (!parseNumber(text, value)) {
-        error = option + ": '" + text + "' is not a number";
-        return false;
-    }
-    if (range == positive && !(value > 0)) {
-        error = option + ": " + text + " is not positive";
-        return false;
-    }
-    if (range == notNegative && value < 0) {
-        error = option + ": " + text + " is negative";
-        return false;
-    }
-    return true;
-}
-
 // The message for a long option getopt_long did not take: unknown or ambiguous.
 std::string unknownOption(const struct option* options, const char* argument) {
     std::string text = argument ? argument : "";
@@ -196,30 +177,30 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             error = "unexpected option";
             return commandError;
         }
-        const char* name = nameOfCode(code, options.data());
+        std::string name = std::string("--") + nameOfCode(code, options.data());
         if (given[code - optionRod]) {
-            error = std::string("--") + name + " is given twice";
+            error = name + " is given twice";
             return commandError;
         }
         given[code - optionRod] = true;
         switch (code) {
             case optionRod:
-                if (!numberValue(name, optarg, notNegative, settings.rodLength, error)) return commandError;
+                if (!numberOption(name, optarg, notNegativeNumber, settings.rodLength, error)) return commandError;
                 break;
             case optionMinRodSpeed:
-                if (!numberValue(name, optarg, notNegative, settings.minRodSpeed, error)) return commandError;
+                if (!numberOption(name, optarg, notNegativeNumber, settings.minRodSpeed, error)) return commandError;
                 break;
             case optionMaxAltitude:
-                if (!numberValue(name, optarg, positive, settings.maxAltitude, error)) return commandError;
+                if (!numberOption(name, optarg, positiveNumber, settings.maxAltitude, error)) return commandError;
                 break;
             case optionTargetApogee:
-                if (!numberValue(name, optarg, positive, settings.targetApogee, error)) return commandError;
+                if (!numberOption(name, optarg, positiveNumber, settings.targetApogee, error)) return commandError;
                 break;
             case optionMountDiameter:
-                if (!numberValue(name, optarg, positive, settings.mountDiameter, error)) return commandError;
+                if (!numberOption(name, optarg, positiveNumber, settings.mountDiameter, error)) return commandError;
                 break;
             case optionMountLength:
-                if (!numberValue(name, optarg, positive, settings.mountLength, error)) return commandError;
+                if (!numberOption(name, optarg, positiveNumber, settings.mountLength, error)) return commandError;
                 break;
             case optionClass:
                 if (!parseClassList(optarg, settings.classes)) {

@@ -1,4 +1,4 @@
-// The airframe options both tools take.
+// What the command lines of both tools share: numeric options and the airframe options.
 #include "motor/motor.h"
 
 const struct option airframeOptions[airframeOptionCount] = {
@@ -12,33 +12,34 @@ const struct option airframeOptions[airframeOptionCount] = {
 
 namespace {
 
-enum NumberRange { anyNumber, notNegative, positive };
-
 int slotOf(int code) { return code - optionDiameter; }
 
 std::string nameOf(int code) { return std::string("--") + airframeOptions[slotOf(code)].name; }
 
-// The value of a numeric option, checked against its range.
-bool numberOption(const AirframeOptions& options, int code, NumberRange range, double& value,
+// The value of an airframe option, checked against its range.
+bool airframeNumber(const AirframeOptions& options, int code, NumberRange range, double& value,
+                    std::string& error) {
+    return numberOption(nameOf(code), options.values[slotOf(code)], range, value, error);
+}
+
+}  // namespace
+
+bool numberOption(const std::string& option, const std::string& text, NumberRange range, double& value,
                   std::string& error) {
-    const std::string& text = options.values[slotOf(code)];
-    std::string name = nameOf(code);
     if (!parseNumber(text, value)) {
-        error = name + ": '" + text + "' is not a number";
+        error = option + ": '" + text + "' is not a number";
         return false;
     }
-    if (range == positive && !(value > 0)) {
-        error = name + ": " + text + " is not positive";
+    if (range == positiveNumber && !(value > 0)) {
+        error = option + ": " + text + " is not positive";
         return false;
     }
-    if (range == notNegative && value < 0) {
-        error = name + ": " + text + " is negative";
+    if (range == notNegativeNumber && value < 0) {
+        error = option + ": " + text + " is negative";
         return false;
     }
     return true;
 }
-
-}  // namespace
 
 bool isAirframeOption(int code) {
     return code >= optionDiameter && code < optionDiameter + airframeOptionCount;
@@ -80,22 +81,22 @@ bool airframeFigures(const AirframeOptions& options, RocketFigures& figures, std
     }
     if (given(optionDiameter)) {
         double diameter = 0;
-        if (!numberOption(options, optionDiameter, positive, diameter, error)) return false;
+        if (!airframeNumber(options, optionDiameter, positiveNumber, diameter, error)) return false;
         figures.referenceArea = areaFromDiameter(diameter);
         if (!(figures.referenceArea > 0) || figures.referenceArea - figures.referenceArea != 0) {
             error = "--diameter: " + options.values[slotOf(optionDiameter)] + " gives no usable area";
             return false;
         }
-    } else if (!numberOption(options, optionArea, positive, figures.referenceArea, error)) {
+    } else if (!airframeNumber(options, optionArea, positiveNumber, figures.referenceArea, error)) {
         return false;
     }
-    if (!numberOption(options, optionDryMass, positive, figures.dryMass, error)) return false;
+    if (!airframeNumber(options, optionDryMass, positiveNumber, figures.dryMass, error)) return false;
     if (given(optionSiteAltitude) &&
-        !numberOption(options, optionSiteAltitude, anyNumber, figures.siteAltitude, error))
+        !airframeNumber(options, optionSiteAltitude, anyNumber, figures.siteAltitude, error))
         return false;
     if (given(optionCd)) {
         double cd = 0;
-        if (!numberOption(options, optionCd, notNegative, cd, error)) return false;
+        if (!airframeNumber(options, optionCd, notNegativeNumber, cd, error)) return false;
         figures.drag.machValues.push_back(0.0);
         figures.drag.cdValues.push_back(cd);
     } else {

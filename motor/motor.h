@@ -171,7 +171,18 @@ std::string formatNumber(double value);
 // pi d^2 / 4 for a diameter in mm, in m^2.
 double areaFromDiameter(double diameterMm);
 
-// ---- the airframe options both tools take (getopt_long) ----
+// ---- the command lines of both tools (getopt_long) ----
+
+// How a numeric option's value may lie.
+enum NumberRange { anyNumber, notNegativeNumber, positiveNumber };
+
+// The value of `option` ("--rod") given as `text`, a number (parseNumber) in
+// `range`. False with "--rod: 'x' is not a number", "--rod: 0 is not
+// positive" or "--rod: -1 is negative".
+bool numberOption(const std::string& option, const std::string& text, NumberRange range, double& value,
+                  std::string& error);
+
+// ---- the airframe options both tools take ----
 //
 //   --diameter MM | --area M2   exactly one; area = pi d^2 / 4
 //   --dry-mass KG               required, positive
