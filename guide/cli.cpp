@@ -100,30 +100,6 @@ const struct option guideOptions[guideOptionCount] = {
     {"version", no_argument, nullptr, optionVersion},
 };
 
-// The message for a long option getopt_long did not take: unknown or ambiguous.
-std::string unknownOption(const struct option* options, const char* argument) {
-    std::string text = argument ? argument : "";
-    size_t start = text.compare(0, 2, "--") == 0 ? 2 : 1;
-    size_t equals = text.find('=');
-    std::string name = text.substr(start, equals == std::string::npos ? std::string::npos : equals - start);
-    std::string matches;
-    int count = 0;
-    for (const struct option* o = options; o->name != nullptr; ++o) {
-        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
-            matches += std::string(count ? ", --" : "--") + o->name;
-            ++count;
-        }
-    }
-    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
-    return "unknown option '--" + name + "'";
-}
-
-const char* nameOfCode(int code, const struct option* options) {
-    for (const struct option* o = options; o->name != nullptr; ++o)
-        if (o->val == code) return o->name;
-    return "?";
-}
-
 void printError(const std::string& message) { std::fprintf(stderr, "rkt-guide: %s\n", message.c_str()); }
 
 int usageError(const std::string& message) {
@@ -155,18 +131,8 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         int code = getopt_long(argc, argv, ":j:", options.data(), &index);
         if (code == -1) break;
         if (code == 'j') code = optionJobs;
-        if (code == '?') {
-            if (optopt >= optionDiameter)
-                error = std::string("--") + nameOfCode(optopt, options.data()) + " takes no value";
-            else if (optopt != 0)
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = unknownOption(options.data(), argv[optind - 1]);
-            return commandError;
-        }
-        if (code == ':') {
-            error = optopt == 'j' ? std::string("-j needs a value")
-                                  : std::string("--") + nameOfCode(optopt, options.data()) + " needs a value";
+        if (code == '?' || code == ':') {
+            error = optionErrorMessage(code, optopt, argv[optind - 1], options.data());
             return commandError;
         }
         if (isAirframeOption(code)) {
@@ -177,7 +143,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             error = "unexpected option";
             return commandError;
         }
-        std::string name = std::string("--") + nameOfCode(code, options.data());
+        std::string name = optionName(options.data(), code);
         if (given[code - optionRod]) {
             error = name + " is given twice";
             return commandError;

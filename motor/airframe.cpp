@@ -1,6 +1,8 @@
 // What the command lines of both tools share: numeric options and the airframe options.
 #include "motor/motor.h"
 
+#include <cstring>
+
 const struct option airframeOptions[airframeOptionCount] = {
     {"diameter", required_argument, nullptr, optionDiameter},
     {"area", required_argument, nullptr, optionArea},
@@ -39,6 +41,38 @@ bool numberOption(const std::string& option, const std::string& text, NumberRang
         return false;
     }
     return true;
+}
+
+std::string optionName(const struct option* options, int code) {
+    for (const struct option* o = options; o->name != nullptr; ++o)
+        if (o->val == code) return std::string("--") + o->name;
+    return "?";
+}
+
+std::string optionErrorMessage(int code, int badOption, const char* argument, const struct option* options) {
+    bool shortOption = badOption > 0 && badOption < 0x100;
+    if (code == ':') {
+        if (shortOption) return std::string("-") + static_cast<char>(badOption) + " needs a value";
+        return optionName(options, badOption) + " needs a value";
+    }
+    if (badOption >= 0x100) return optionName(options, badOption) + " takes no value";
+    if (shortOption) return std::string("unknown option '-") + static_cast<char>(badOption) + "'";
+
+    // A long option that is not in the table, or the start of several.
+    std::string word = argument != nullptr ? argument : "";
+    if (word.compare(0, 2, "--") != 0) return "unknown option '" + word + "'";
+    std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 2);
+    if (name.empty()) return "unknown option '" + word + "'";
+    std::string matches;
+    int count = 0;
+    for (const struct option* o = options; o->name != nullptr; ++o) {
+        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) {
+            matches += std::string(count ? ", --" : "--") + o->name;
+            ++count;
+        }
+    }
+    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
+    return "unknown option '--" + name + "'";
 }
 
 bool isAirframeOption(int code) {

@@ -182,6 +182,20 @@ enum NumberRange { anyNumber, notNegativeNumber, positiveNumber };
 bool numberOption(const std::string& option, const std::string& text, NumberRange range, double& value,
                   std::string& error);
 
+// "--NAME" of the entry whose code is `code` in `options` (ended by an entry
+// without a name), "?" when there is none.
+std::string optionName(const struct option* options, int code);
+
+// The message for what getopt_long returned when it did not take an option,
+// called with opterr = 0 and an optstring that starts with ':'. `code` is
+// what it returned, '?' or ':'; `badOption` is optopt; `argument` is the
+// word it stopped at, argv[optind - 1]; `options` its table, whose
+// long-only options have codes of 0x100 and above:
+//   "unknown option '--colour'", "unknown option '-f'", "unknown option
+//   '--=x'", "option '--m' is ambiguous: --motor-file, --motor", "--force
+//   takes no value", "--eng needs a value", "-j needs a value".
+std::string optionErrorMessage(int code, int badOption, const char* argument, const struct option* options);
+
 // ---- the airframe options both tools take ----
 //
 //   --diameter MM | --area M2   exactly one; area = pi d^2 / 4

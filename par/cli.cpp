@@ -83,29 +83,6 @@ std::vector<struct option> optionTable() {
     return table;
 }
 
-std::string nameOf(const std::vector<struct option>& table, int code) {
-    for (const struct option& o : table)
-        if (o.name && o.val == code) return std::string("--") + o.name;
-    return "?";
-}
-
-// The message for an option getopt_long did not take: unknown or ambiguous.
-std::string unknownOption(const std::vector<struct option>& table, const std::string& arg) {
-    if (arg.compare(0, 2, "--") != 0) return "unknown option '" + arg + "'";
-    std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
-    if (name.empty()) return "unknown option '" + arg + "'";
-    std::string matches;
-    int count = 0;
-    for (const struct option& o : table) {
-        if (o.name && std::strncmp(o.name, name.c_str(), name.size()) == 0) {
-            matches += std::string(count ? ", --" : "--") + o.name;
-            ++count;
-        }
-    }
-    if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
-    return "unknown option '--" + name + "'";
-}
-
 void printError(const std::string& message) {
     std::fprintf(stderr, "rkt-par: %s\n", message.c_str());
 }
@@ -124,17 +101,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     for (;;) {
         int code = getopt_long(argc, argv, ":", table.data(), nullptr);
         if (code == -1) break;
-        if (code == ':') {
-            error = nameOf(table, optopt) + " needs a value";
-            return false;
-        }
-        if (code == '?') {
-            if (optopt >= 0x100)
-                error = nameOf(table, optopt) + " takes no value";
-            else if (optopt != 0)
-                error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-            else
-                error = unknownOption(table, argv[optind - 1]);
+        if (code == ':' || code == '?') {
+            error = optionErrorMessage(code, optopt, argv[optind - 1], table.data());
             return false;
         }
         if (isAirframeOption(code)) {
@@ -142,7 +110,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             continue;
         }
         int slot = slotOf(code);
-        std::string name = nameOf(table, code);
+        std::string name = optionName(table.data(), code);
         if (line.given[slot]) {
             error = name + " is given twice";
             if (slot == slotOf(optMotorFile) && name != line.motorFileName)
