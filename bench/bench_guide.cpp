@@ -50,26 +50,8 @@ const std::vector<RocketRows>& sharedRockets() {
 
 // rkt's flight of the same rows: installed as the parameter reader does,
 // flown at 1 ms with an observer that counts steps.
-std::vector<double> mach, cd, times, thrusts;
 long long stepCount;
 void countStep() { ++stepCount; }
-
-void installPlain(const RocketRows& rows) {
-    mach = rows.machValues;
-    cd = rows.cdValues;
-    times = rows.timeValues;
-    thrusts = rows.thrustValues;
-    rocket = RocketParameters{};
-    rocket.referenceArea = rows.referenceArea;
-    rocket.launchMass = rows.launchMass;
-    rocket.propellantMass = rows.propellantMass;
-    rocket.siteAltitude = rows.siteAltitude;
-    rocket.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
-    rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(times.size()), times.data(), thrusts.data()};
-    rocket.maxThrust = 0;
-    for (double value : thrusts) rocket.maxThrust = std::max(rocket.maxThrust, value);
-    rocket.burnTime = times.back();
-}
 
 void BM_GuideFlight(benchmark::State& bench) {
     const std::vector<RocketRows>& rockets = sharedRockets();
@@ -99,7 +81,7 @@ void BM_PlainFlight(benchmark::State& bench) {
     long long flights = 0;
     for (auto _ : bench) {
         for (const RocketRows& rows : rockets) {
-            installPlain(rows);
+            installRocket(rows);
             simulateFlight(0.001, countStep);
             benchmark::DoNotOptimize(summary.hmax);
         }
@@ -119,7 +101,7 @@ void BM_GuideStepExample(benchmark::State& bench) {
     rows.cdValues = {0.60, 0.65, 0.90};
     rows.timeValues = {0.0, 0.2, 0.9, 1.4};
     rows.thrustValues = {0.0, 14.0, 6.0, 0.0};
-    installPlain(rows);
+    installRocket(rows);
     stepCount = 0;
     simulateFlight(0.001, countStep);
     long long stepsPerFlight = stepCount;

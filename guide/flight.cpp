@@ -23,27 +23,6 @@ constexpr double flightStep = 0.001;  // s, as rkt flies its report
 // This process's copy of the tables the record points into.
 std::vector<double> machValues, cdValues, timeValues, thrustValues;
 
-// Puts the rocket into the record as the parameter reader would.
-void installRocket(const RocketRows& rows) {
-    machValues = rows.machValues;
-    cdValues = rows.cdValues;
-    timeValues = rows.timeValues;
-    thrustValues = rows.thrustValues;
-    rocket = RocketParameters{};
-    rocket.referenceArea = rows.referenceArea;
-    rocket.launchMass = rows.launchMass;
-    rocket.propellantMass = rows.propellantMass;
-    rocket.siteAltitude = rows.siteAltitude;
-    rocket.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
-    rocket.thrustCurve =
-        ThrustCurve{static_cast<int16_t>(timeValues.size()), timeValues.data(), thrustValues.data()};
-    rocket.maxThrust = 0;
-    for (double thrust : thrustValues) {
-        if (thrust > rocket.maxThrust) rocket.maxThrust = thrust;
-    }
-    rocket.burnTime = timeValues.empty() ? 0 : timeValues.back();
-}
-
 // The observer's state: the rod's length until its top is passed, then NaN,
 // which no altitude reaches; the fastest speed seen and its Mach number.
 double rodThreshold;
@@ -114,6 +93,26 @@ void workOn(SharedRun* run, const std::vector<RocketRows>& rockets, const Flight
 }
 
 }  // namespace
+
+void installRocket(const RocketRows& rows) {
+    machValues = rows.machValues;
+    cdValues = rows.cdValues;
+    timeValues = rows.timeValues;
+    thrustValues = rows.thrustValues;
+    rocket = RocketParameters{};
+    rocket.referenceArea = rows.referenceArea;
+    rocket.launchMass = rows.launchMass;
+    rocket.propellantMass = rows.propellantMass;
+    rocket.siteAltitude = rows.siteAltitude;
+    rocket.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
+    rocket.thrustCurve =
+        ThrustCurve{static_cast<int16_t>(timeValues.size()), timeValues.data(), thrustValues.data()};
+    rocket.maxThrust = 0;
+    for (double thrust : thrustValues) {
+        if (thrust > rocket.maxThrust) rocket.maxThrust = thrust;
+    }
+    rocket.burnTime = timeValues.empty() ? 0 : timeValues.back();
+}
 
 void flyRocket(const RocketRows& rows, const FlightPlan& plan, FlightResult& result) {
     installRocket(rows);

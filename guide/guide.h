@@ -119,6 +119,11 @@ struct FlightResult {
     int32_t done;         // 1 once written
 };
 
+// Puts the rocket into the process-wide record as the parameter reader
+// would (maxThrust the largest thrust, burnTime the last time). The record
+// points into this process's copy of the rows, kept until the next call.
+void installRocket(const RocketRows& rows);
+
 // Flies one rocket in this process (through the process-wide record).
 void flyRocket(const RocketRows& rows, const FlightPlan& plan, FlightResult& result);
 
