@@ -1,66 +1,24 @@
 // The real rkt in a fresh folder, keys piped to its standard input, no
 // display.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 // Runs rkt in `folder` with `keys` on a pipe (or /dev/null when keys is
 // null) and the given arguments.
-Outcome runRkt(const fs::path& folder, const char* keys, std::vector<std::string> arguments = {}) {
-    fs::path outFile = folder.parent_path() / (folder.filename().string() + ".stdout");
-    fs::path errFile = folder.parent_path() / (folder.filename().string() + ".stderr");
-    int keyPipe[2] = {-1, -1};
-    if (keys != nullptr && pipe(keyPipe) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        int in = keys != nullptr ? keyPipe[0] : open("/dev/null", O_RDONLY);
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (keys != nullptr) close(keyPipe[1]);
-        setenv("RKT_DISPLAY", "none", 1);
-        std::vector<char*> argv{const_cast<char*>(RKT_EXECUTABLE)};
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(RKT_EXECUTABLE, argv.data());
-        _exit(127);
-    }
-    if (keys != nullptr) {
-        close(keyPipe[0]);
-        std::string bytes(keys);
-        if (!bytes.empty() && write(keyPipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            ADD_FAILURE() << "keys not written";
-        close(keyPipe[1]);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome run;
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = readFile(outFile);
-    run.err = readFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return run;
+ProgramRun runRkt(const fs::path& folder, const char* keys, std::vector<std::string> arguments = {}) {
+    return runProgram(RKT_EXECUTABLE, folder, std::move(arguments), keys);
 }
 
 // A chart file: GIF87a, 640 x 480, the 16 chart colours, the trailer.
@@ -121,7 +79,7 @@ TEST_F(EndToEnd, EachWayOfEndingWritesItsFilesAndStatus) {
         fs::remove_all(folder);
         fs::create_directory(folder);
         copyExample();
-        Outcome run = runRkt(folder, row.keys);
+        ProgramRun run = runRkt(folder, row.keys);
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "");
@@ -147,7 +105,7 @@ TEST_F(EndToEnd, AMissingOrMalformedParameterFileWritesNothing) {
         fs::create_directory(folder);
         if (malformed) writeFile(folder / "rkt.par", "4.5e-4\n0.09\nkg\n");
         writeFile(folder / "rkt.out", "an old report\n");
-        Outcome run = runRkt(folder, "abc");
+        ProgramRun run = runRkt(folder, "abc");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, message);
@@ -160,7 +118,7 @@ TEST_F(EndToEnd, FilesARunDoesNotReachStayAsTheyWere) {
     copyExample();
     for (const char* chart : charts) writeFile(folder / chart, std::string("old ") + chart);
     writeFile(folder / "rkt.out", "old report");
-    Outcome run = runRkt(folder, "\x1b");
+    ProgramRun run = runRkt(folder, "\x1b");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(readFile(folder / "rkt.out"), "old report");
     EXPECT_TRUE(isChartGif(folder / "rkt1.gif"));
@@ -170,7 +128,7 @@ TEST_F(EndToEnd, FilesARunDoesNotReachStayAsTheyWere) {
 
 TEST_F(EndToEnd, ArgumentsChangeNothing) {
     copyExample();
-    Outcome plain = runRkt(folder, "ab\x1b");
+    ProgramRun plain = runRkt(folder, "ab\x1b");
     std::vector<std::string> files;
     for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}) files.push_back(readFile(folder / name));
     for (std::vector<std::string> arguments :
@@ -178,7 +136,7 @@ TEST_F(EndToEnd, ArgumentsChangeNothing) {
           {"other.par", "--version", ""}, {"--version", "--help"}, {"--versio"}, {""}}) {
         SCOPED_TRACE(arguments[0]);
         for (const char* name : {"rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}) fs::remove(folder / name);
-        Outcome run = runRkt(folder, "ab\x1b", arguments);
+        ProgramRun run = runRkt(folder, "ab\x1b", arguments);
         EXPECT_EQ(run.status, plain.status);
         EXPECT_EQ(run.out, plain.out);
         EXPECT_EQ(run.err, plain.err);
@@ -196,7 +154,7 @@ TEST_F(EndToEnd, HelpAndVersionAnswerAndTouchNothing) {
     writeFile(folder / "rkt.out", "an old report\n");
     for (const char* argument : {"--help", "--version"}) {
         SCOPED_TRACE(argument);
-        Outcome run = runRkt(folder, "\x1b", {argument});
+        ProgramRun run = runRkt(folder, "\x1b", {argument});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         if (std::string(argument) == "--help") {

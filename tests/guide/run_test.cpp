@@ -1,9 +1,6 @@
 // The real rkt-guide beside the real rkt-par and rkt: the guide's numbers are
 // the ones rkt.out prints, for every number of jobs; its command line.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,49 +11,13 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path motorFixtures = fs::path(RKT_SOURCE_DIR) / "tests/fixtures/motors";
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs `program` in `folder` with standard input from /dev/null and no display.
-Outcome run(const fs::path& folder, const char* program, std::vector<std::string> arguments) {
-    static int runs = 0;
-    fs::path outFile = folder / (".out" + std::to_string(runs));
-    fs::path errFile = folder / (".err" + std::to_string(runs++));
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("RKT_DISPLAY", "none", 1);
-        std::vector<char*> argv{const_cast<char*>(program)};
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program, argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    Outcome outcome;
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    outcome.out = readFile(outFile);
-    outcome.err = readFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return outcome;
-}
 
 class GuideRun : public ::testing::Test {
 protected:
@@ -65,7 +26,7 @@ protected:
         ASSERT_FALSE(folder.empty());
     }
     void TearDown() override { fs::remove_all(folder); }
-    Outcome guide(std::vector<std::string> arguments) { return run(folder, RKT_GUIDE_PATH, arguments); }
+    ProgramRun guide(std::vector<std::string> arguments) { return runProgram(RKT_GUIDE_PATH, folder, arguments); }
     fs::path folder;
 };
 
@@ -139,7 +100,7 @@ TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
         const Airframe& airframe = *airframePointer;
         std::vector<std::string> arguments = airframe.options;
         arguments.insert(arguments.end(), {"--csv", source});
-        Outcome guided = guide(arguments);
+        ProgramRun guided = guide(arguments);
         ASSERT_EQ(guided.status, 0) << guided.err;
         std::vector<std::map<std::string, std::string>> rows = csvRows(guided.out);
         ASSERT_GE(rows.size(), source == sources[0] ? 5u : 1u) << guided.out;
@@ -148,9 +109,9 @@ TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
             fs::create_directory(flight);
             std::vector<std::string> par = airframe.options;
             par.insert(par.end(), {"--motor-file", row["file"], "--motor", row["motor"], "--output", "rkt.par"});
-            Outcome written = run(flight, RKT_PAR_PATH, par);
+            ProgramRun written = runProgram(RKT_PAR_PATH, flight, par);
             ASSERT_EQ(written.status, 0) << written.err;
-            Outcome flown = run(flight, RKT_PATH, {});
+            ProgramRun flown = runProgram(RKT_PATH, flight);
             ASSERT_EQ(flown.status, 0) << flown.err;
             std::string report = readFile(flight / "rkt.out");
             SCOPED_TRACE(std::string(airframe.name) + ": " + row["file"]);
@@ -191,7 +152,7 @@ TEST_F(GuideRun, SameOutputForEveryNumberOfJobs) {
             std::vector<std::string> arguments = airframe;
             arguments.insert(arguments.end(), extra.begin(), extra.end());
             arguments.insert(arguments.end(), {"--jobs", jobs, "motors"});
-            Outcome outcome = guide(arguments);
+            ProgramRun outcome = guide(arguments);
             ASSERT_EQ(outcome.status, 0) << outcome.err;
             if (first.empty()) {
                 first = outcome.out;
@@ -204,7 +165,7 @@ TEST_F(GuideRun, SameOutputForEveryNumberOfJobs) {
 }
 
 TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
-    Outcome outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2", "--max-altitude",
+    ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2", "--max-altitude",
                              "4500", "--target-apogee", "4000", "--csv", motorFixtures.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::map<std::string, std::map<std::string, std::string>> byMotor;
@@ -226,7 +187,7 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
         EXPECT_GE(std::stod(rows[i - 1]["apogee_m"]), std::stod(rows[i]["apogee_m"]));
 
     // The E18 does not lift 5 kg: no figures of the flight apply.
-    Outcome heavy = guide({"--diameter", "56", "--dry-mass", "5", "--cd", "0.5", "--target-apogee", "10", "--csv",
+    ProgramRun heavy = guide({"--diameter", "56", "--dry-mass", "5", "--cd", "0.5", "--target-apogee", "10", "--csv",
                            (motorFixtures / "AeroTech_E18.eng").string()});
     ASSERT_EQ(heavy.status, 0) << heavy.err;
     ASSERT_EQ(csvRows(heavy.out).size(), 1u);
@@ -238,7 +199,7 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     EXPECT_EQ(stayed["ballast_kg"], "cannot reach");
 
     // A short, fast rocket with a rod it never clears at 15 m/s: slow.
-    Outcome slow = guide({"--diameter", "56", "--dry-mass", "8", "--cd", "0.5", "--rod", "0.05", "--csv",
+    ProgramRun slow = guide({"--diameter", "56", "--dry-mass", "8", "--cd", "0.5", "--rod", "0.05", "--csv",
                           (motorFixtures / "AMW_K475.eng").string()});
     ASSERT_EQ(slow.status, 0) << slow.err;
     ASSERT_EQ(csvRows(slow.out).size(), 1u);
@@ -281,7 +242,7 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.withAirframe ? ok : std::vector<std::string>{};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        Outcome outcome = guide(arguments);
+        ProgramRun outcome = guide(arguments);
         std::string line;
         for (const std::string& a : arguments) line += a + " ";
         EXPECT_EQ(outcome.status, c.status) << line << "\n" << outcome.err;
@@ -292,16 +253,16 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         }
     }
 
-    Outcome help = guide({"--help"});
+    ProgramRun help = guide({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Example"), std::string::npos);
-    Outcome version = guide({"--version"});
+    ProgramRun version = guide({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("rkt-guide ", 0), 0u);
 }
 
 TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
-    Outcome outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--max-altitude", "3000",
+    ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--max-altitude", "3000",
                              "--target-apogee", "1500", "--chart", "guide.gif", motorFixtures.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::string gif = readFile(folder / "guide.gif");
@@ -312,7 +273,7 @@ TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
     EXPECT_EQ(static_cast<unsigned char>(gif[10]) & 7, 3);  // 16 colours
 
     // A chart that cannot be written: status 1, the table still printed.
-    Outcome unwritable = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--chart",
+    ProgramRun unwritable = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--chart",
                                 "no-such-folder/guide.gif", motorFixtures.string()});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("no-such-folder/guide.gif"), std::string::npos) << unwritable.err;

@@ -3,6 +3,7 @@
 #include "par/par.h"
 #include "sim/sim.h"
 #include "tests/support/files.h"
+#include "tests/support/run.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,8 @@ protected:
     }
 
     Result run(const std::vector<std::string>& args) {
-        std::string command = "cd " + quote(dir) + " && " + quote(RKT_PAR_PATH);
-        for (const std::string& arg : args) command += " " + quote(arg);
-        command += " >" + quote(dir + "/.stdout") + " 2>" + quote(dir + "/.stderr");
-        int raw = std::system(command.c_str());
-        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir + "/.stdout"),
-                   readFile(dir + "/.stderr")};
-        std::remove((dir + "/.stdout").c_str());
-        std::remove((dir + "/.stderr").c_str());
-        return result;
+        ProgramRun outcome = runProgram(RKT_PAR_PATH, dir, args);
+        return {outcome.status, outcome.out, outcome.err};
     }
 
     // The names in the folder, hidden ones included.
@@ -189,9 +183,7 @@ TEST_F(RktPar, TheE18InBothFormatsFliesToTheSameApogee) {
                         "0.08", "--cd", "0.55", "--output", folder + "/rkt.par"});
         ASSERT_EQ(r.status, 0) << r.err;
         texts[i] = readFile(folder + "/rkt.par");
-        std::string command = "cd " + quote(folder) + " && RKT_DISPLAY=none " + quote(RKT_PATH) +
-                              " </dev/null >/dev/null 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << formats[i];
+        ASSERT_EQ(runProgram(RKT_PATH, folder).status, 0) << formats[i];
         reports[i] = readFile(folder + "/rkt.out");
     }
     // The same file apart from the comment naming the source.
