@@ -1,7 +1,8 @@
-// What a successful read of a motor file promises, shared by the motor
-// file targets.
+// What a read of a motor file promises, shared by the motor file targets.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,4 +43,18 @@ inline bool motorsAreSound(const std::vector<Motor>& motors, const std::string& 
         (void)averageThrust(m);
     }
     return true;
+}
+
+// One reader of motor text, parseEngText or parseRseText.
+using MotorReader = bool (*)(const std::string& text, const std::string& fileName, std::vector<Motor>& motors,
+                             std::string& error);
+
+// Runs `read` on the bytes as the file `fileName`: a refusal names the file;
+// a success holds sound motors only. Traps when either promise is broken.
+inline void checkMotorReader(MotorReader read, const char* fileName, const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<Motor> motors;
+    std::string error;
+    bool ok = read(text, fileName, motors, error);
+    if (ok ? !motorsAreSound(motors, fileName) : error.rfind(fileName, 0) != 0) __builtin_trap();
 }
