@@ -8,20 +8,22 @@
 
 #include "guide/guide.h"
 #include "sim/sim.h"
+#include "tests/support/test_rocket.h"
 
 namespace {
 
 // The example rocket of examples/rkt.par as the guide gets it.
 RocketRows exampleRocket() {
+    TestRocket example = TestRocket::example();
     RocketRows rows{};
     rows.referenceArea = 4.5e-4;
     rows.launchMass = 0.09;
     rows.propellantMass = 0.01;
     rows.siteAltitude = 250;
-    rows.machValues = {0.0, 0.8, 1.2};
-    rows.cdValues = {0.60, 0.65, 0.90};
-    rows.timeValues = {0.0, 0.2, 0.9, 1.4};
-    rows.thrustValues = {0.0, 14.0, 6.0, 0.0};
+    rows.machValues = example.mach;
+    rows.cdValues = example.cd;
+    rows.timeValues = example.time;
+    rows.thrustValues = example.thrust;
     return rows;
 }
 
@@ -32,19 +34,12 @@ struct Step {
 std::vector<Step> steps;
 void recordStep() { steps.push_back({state.h, state.v, state.mach}); }
 
-// A plain flight of the rows through the record, recording every step.
-void plainFlight(RocketRows& rows) {
-    rocket = RocketParameters{};
-    rocket.referenceArea = rows.referenceArea;
-    rocket.launchMass = rows.launchMass;
-    rocket.propellantMass = rows.propellantMass;
-    rocket.siteAltitude = rows.siteAltitude;
-    rocket.dragTable = DragTable{static_cast<int16_t>(rows.machValues.size()), rows.machValues.data(),
-                                 rows.cdValues.data()};
-    rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(rows.timeValues.size()), rows.timeValues.data(),
-                                     rows.thrustValues.data()};
-    rocket.maxThrust = 14.0;
-    rocket.burnTime = rows.timeValues.back();
+// A plain flight of the rows, put into the record by the tests' own
+// TestRocket (kept until the next plain flight), recording every step.
+void plainFlight(const RocketRows& rows) {
+    static TestRocket plain;
+    plain = TestRocket{rows.machValues, rows.cdValues, rows.timeValues, rows.thrustValues};
+    plain.install(rows.referenceArea, rows.launchMass, rows.propellantMass, rows.siteAltitude);
     steps.clear();
     simulateFlight(0.001, recordStep);
 }
