@@ -1,4 +1,5 @@
-// What the command lines of both tools share: numeric options and the airframe options.
+// What the command lines of both tools share: numeric options, the messages
+// for options getopt_long did not take, and the airframe options.
 #include "motor/motor.h"
 
 #include <cstring>
