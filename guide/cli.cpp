@@ -108,12 +108,6 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-bool writeStandardOutput(const std::string& text) {
-    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    return ok && !std::ferror(stdout);
-}
-
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {

@@ -1,7 +1,9 @@
 // What the command lines of both tools share: numeric options, the messages
-// for options getopt_long did not take, and the airframe options.
+// for options getopt_long did not take, writing standard output, and the
+// airframe options.
 #include "motor/motor.h"
 
+#include <cstdio>
 #include <cstring>
 
 const struct option airframeOptions[airframeOptionCount] = {
@@ -74,6 +76,12 @@ std::string optionErrorMessage(int code, int badOption, const char* argument, co
     }
     if (count > 1) return "option '--" + name + "' is ambiguous: " + matches;
     return "unknown option '--" + name + "'";
+}
+
+bool writeStandardOutput(const std::string& text) {
+    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    ok = std::fflush(stdout) == 0 && ok;
+    return ok && !std::ferror(stdout);
 }
 
 bool isAirframeOption(int code) {

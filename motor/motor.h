@@ -196,6 +196,10 @@ std::string optionName(const struct option* options, int code);
 //   takes no value", "--eng needs a value", "-j needs a value".
 std::string optionErrorMessage(int code, int badOption, const char* argument, const struct option* options);
 
+// Writes `text` to standard output and flushes it; false when any of it
+// could not be written (errno tells why).
+bool writeStandardOutput(const std::string& text);
+
 // ---- the airframe options both tools take ----
 //
 //   --diameter MM | --area M2   exactly one; area = pi d^2 / 4

@@ -134,12 +134,6 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     return true;
 }
 
-bool writeStandardOutput(const std::string& content) {
-    bool ok = std::fwrite(content.data(), 1, content.size(), stdout) == content.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    return ok && !std::ferror(stdout);
-}
-
 }  // namespace
 
 int runRktPar(int argc, char** argv) {
