@@ -22,8 +22,9 @@
 //
 // The terminal backends work on the alternate screen with the cursor hidden
 // and the echo of typed keys off, and register with terminal.h so that every
-// way out of the program gives the main screen, the cursor and the echo back. Nothing is written to the terminal before
-// the graphics mode is entered. Pixels show in the adapter's standard colours
+// way out of the program gives the main screen, the cursor and the echo
+// back. Nothing is written to the terminal before the graphics mode is
+// entered. Pixels show in the adapter's standard colours
 // (displayStandardColours), never in a GIF palette.
 //
 // The encoders are pure functions (framebuffer and size in, bytes appended to

@@ -164,24 +164,13 @@ void displayEncodeKitty(const uint8_t* pixels, int columns, int rows, std::strin
     const unsigned char* data = compressed ? packed.data() : rgb.data();
     std::size_t size = compressed ? packedSize : rgb.size();
 
-    // Base64 first, then chunks of 4096 digits (a multiple of 4), m=1 on all
-    // but the last; only the first carries the other keys.
-    std::string digits;
-    digits.reserve((size + 2) / 3 * 4);
-    for (std::size_t i = 0; i < size; i += 3) {
-        uint32_t group = static_cast<uint32_t>(data[i]) << 16;
-        if (i + 1 < size) group |= static_cast<uint32_t>(data[i + 1]) << 8;
-        if (i + 2 < size) group |= data[i + 2];
-        digits += base64Digits[group >> 18 & 0x3F];
-        digits += base64Digits[group >> 12 & 0x3F];
-        digits += i + 1 < size ? base64Digits[group >> 6 & 0x3F] : '=';
-        digits += i + 2 < size ? base64Digits[group & 0x3F] : '=';
-    }
-    constexpr std::size_t chunkDigits = 4096;
-    out.reserve(out.size() + digits.size() + digits.size() / chunkDigits * 16 + 96);
-    for (std::size_t start = 0; start < digits.size(); start += chunkDigits) {
-        std::size_t length = digits.size() - start < chunkDigits ? digits.size() - start : chunkDigits;
-        bool last = start + length == digits.size();
+    // Chunks of 4096 base64 digits (3072 bytes), m=1 on all but the last;
+    // only the first carries the other keys.
+    constexpr std::size_t chunkBytes = 3072;
+    out.reserve(out.size() + (size + 2) / 3 * 4 + (size / chunkBytes + 1) * 16 + 96);
+    for (std::size_t start = 0; start < size; start += chunkBytes) {
+        std::size_t end = size - start < chunkBytes ? size : start + chunkBytes;
+        bool last = end == size;
         if (start == 0) {
             out += "\x1b_Ga=T,f=24,s=640,v=480";
             if (compressed) out += ",o=z";
@@ -200,7 +189,15 @@ void displayEncodeKitty(const uint8_t* pixels, int columns, int rows, std::strin
         } else {
             out += last ? "\x1b_Gm=0;" : "\x1b_Gm=1;";
         }
-        out.append(digits, start, length);
+        for (std::size_t i = start; i < end; i += 3) {
+            uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+            if (i + 1 < end) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+            if (i + 2 < end) group |= data[i + 2];
+            out += base64Digits[group >> 18 & 0x3F];
+            out += base64Digits[group >> 12 & 0x3F];
+            out += i + 1 < end ? base64Digits[group >> 6 & 0x3F] : '=';
+            out += i + 2 < end ? base64Digits[group & 0x3F] : '=';
+        }
         out += "\x1b\\";
     }
 }

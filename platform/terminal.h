@@ -11,8 +11,9 @@
 // sees the right status (a shell shows 128 + the signal number).
 //
 // Suspending (SIGTSTP, Ctrl-Z) restores the terminal in the same way; on
-// SIGCONT raw mode (or echo off) is taken again if it was on, and `terminalTakeContinued`
-// reports it once, so that the picture can be put back.
+// SIGCONT raw mode (or echo off) is taken again if it was on, and
+// `terminalTakeContinued` reports it once, so that the picture can be put
+// back.
 #pragma once
 
 #include <cstddef>
