@@ -46,16 +46,12 @@ struct Axes {
 // (1.25 * 2^k N s), one per doubling.
 double classPosition(double impulse) { return std::log2(impulse / 1.25); }
 
-int16_t impulseToX(const Axes& axes, double impulse) {
-    double position = classPosition(impulse);
-    return pixelCoordinate(plotLeft + (position - axes.lowClass) / (axes.highClass - axes.lowClass) *
-                                          (plotRight - plotLeft));
-}
-
 int16_t classToX(const Axes& axes, double position) {
     return pixelCoordinate(plotLeft + (position - axes.lowClass) / (axes.highClass - axes.lowClass) *
                                           (plotRight - plotLeft));
 }
+
+int16_t impulseToX(const Axes& axes, double impulse) { return classToX(axes, classPosition(impulse)); }
 
 int16_t apogeeToY(const Axes& axes, double apogee) {
     return pixelCoordinate(plotBottom - apogee / axes.apogeeTop * (plotBottom - plotTop));
