@@ -100,6 +100,27 @@ const struct option guideOptions[guideOptionCount] = {
     {"version", no_argument, nullptr, optionVersion},
 };
 
+// The options that set one number of the settings.
+struct NumberSetting {
+    int code;
+    NumberRange range;
+    double GuideSettings::*field;
+};
+const NumberSetting numberSettings[] = {
+    {optionRod, notNegativeNumber, &GuideSettings::rodLength},
+    {optionMinRodSpeed, notNegativeNumber, &GuideSettings::minRodSpeed},
+    {optionMaxAltitude, positiveNumber, &GuideSettings::maxAltitude},
+    {optionTargetApogee, positiveNumber, &GuideSettings::targetApogee},
+    {optionMountDiameter, positiveNumber, &GuideSettings::mountDiameter},
+    {optionMountLength, positiveNumber, &GuideSettings::mountLength},
+};
+
+const NumberSetting* numberSetting(int code) {
+    for (const NumberSetting& number : numberSettings)
+        if (number.code == code) return &number;
+    return nullptr;
+}
+
 void printError(const std::string& message) { std::fprintf(stderr, "rkt-guide: %s\n", message.c_str()); }
 
 int usageError(const std::string& message) {
@@ -111,9 +132,7 @@ int usageError(const std::string& message) {
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
-    std::vector<struct option> options(guideOptions, guideOptions + guideOptionCount);
-    options.insert(options.end(), airframeOptions, airframeOptions + airframeOptionCount);
-    options.push_back({nullptr, 0, nullptr, 0});
+    const std::vector<struct option> options = withAirframeOptions(guideOptions, guideOptionCount);
 
     AirframeOptions airframe{};
     bool given[guideOptionCount] = {};
@@ -143,25 +162,11 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             return commandError;
         }
         given[code - optionRod] = true;
+        if (const NumberSetting* number = numberSetting(code)) {
+            if (!numberOption(name, optarg, number->range, settings.*number->field, error)) return commandError;
+            continue;
+        }
         switch (code) {
-            case optionRod:
-                if (!numberOption(name, optarg, notNegativeNumber, settings.rodLength, error)) return commandError;
-                break;
-            case optionMinRodSpeed:
-                if (!numberOption(name, optarg, notNegativeNumber, settings.minRodSpeed, error)) return commandError;
-                break;
-            case optionMaxAltitude:
-                if (!numberOption(name, optarg, positiveNumber, settings.maxAltitude, error)) return commandError;
-                break;
-            case optionTargetApogee:
-                if (!numberOption(name, optarg, positiveNumber, settings.targetApogee, error)) return commandError;
-                break;
-            case optionMountDiameter:
-                if (!numberOption(name, optarg, positiveNumber, settings.mountDiameter, error)) return commandError;
-                break;
-            case optionMountLength:
-                if (!numberOption(name, optarg, positiveNumber, settings.mountLength, error)) return commandError;
-                break;
             case optionClass:
                 if (!parseClassList(optarg, settings.classes)) {
                     error = std::string("--class: '") + optarg + "' is not a class or a range like C-E";

@@ -84,6 +84,13 @@ bool writeStandardOutput(const std::string& text) {
     return ok && !std::ferror(stdout);
 }
 
+std::vector<struct option> withAirframeOptions(const struct option* own, int count) {
+    std::vector<struct option> table(own, own + count);
+    table.insert(table.end(), airframeOptions, airframeOptions + airframeOptionCount);
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
 bool isAirframeOption(int code) {
     return code >= optionDiameter && code < optionDiameter + airframeOptionCount;
 }

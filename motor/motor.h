@@ -207,8 +207,8 @@ bool writeStandardOutput(const std::string& text);
 //   --cd CD | --drag FILE       exactly one; Cd not negative
 //   --site-altitude M           default 0
 //
-// A tool appends airframeOptions to its own table of `struct option` (its own
-// codes must lie outside AirframeOptionCode), hands every code getopt_long
+// A tool appends airframeOptions to its own table of `struct option`
+// (withAirframeOptions; its own codes must lie outside AirframeOptionCode), hands every code getopt_long
 // returns for which isAirframeOption holds to takeAirframeOption, and after
 // the loop calls airframeFigures. Every error here is a usage error (status 2).
 enum AirframeOptionCode {
@@ -221,6 +221,9 @@ enum AirframeOptionCode {
 };
 constexpr int airframeOptionCount = 6;
 extern const struct option airframeOptions[airframeOptionCount];
+// A tool's own `count` options, then airframeOptions, then the zero entry
+// that ends a table for getopt_long.
+std::vector<struct option> withAirframeOptions(const struct option* own, int count);
 
 // Zero-initialise: AirframeOptions options{};
 struct AirframeOptions {

@@ -75,13 +75,6 @@ struct CommandLine {
 
 int slotOf(int code) { return code == optEng ? optMotorFile - 0x200 : code - 0x200; }
 
-// The whole table for getopt_long, ended by a zero entry.
-std::vector<struct option> optionTable() {
-    std::vector<struct option> table(parOptions, parOptions + parOptionCount);
-    table.insert(table.end(), airframeOptions, airframeOptions + airframeOptionCount);
-    table.push_back({nullptr, 0, nullptr, 0});
-    return table;
-}
 
 void printError(const std::string& message) {
     std::fprintf(stderr, "rkt-par: %s\n", message.c_str());
@@ -95,7 +88,7 @@ int usageError(const std::string& message) {
 
 // Fills `line`; on a malformed command line puts the message into `error`.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
-    const std::vector<struct option> table = optionTable();
+    const std::vector<struct option> table = withAirframeOptions(parOptions, parOptionCount);
     opterr = 0;
     optind = 0;  // start afresh, also when called more than once
     for (;;) {
