@@ -31,11 +31,16 @@ int currentLine(Reader& reader) {
     return total > static_cast<XML_Size>(INT_MAX) ? INT_MAX : static_cast<int>(total);
 }
 
-void fail(Reader& reader, int line, const std::string& message) {
+// Keeps the first message and stops the parser.
+void stop(Reader& reader, const std::string& error) {
     if (reader.failed) return;
     reader.failed = true;
-    reader.error = lineError(*reader.fileName, line, message);
+    reader.error = error;
     XML_StopParser(reader.parser, XML_FALSE);
+}
+
+void fail(Reader& reader, int line, const std::string& message) {
+    stop(reader, lineError(*reader.fileName, line, message));
 }
 
 const char* attribute(const char** attributes, const char* name) {
@@ -122,11 +127,8 @@ void addPoint(Reader& reader, const char** attributes, int line) {
     }
     std::string error;
     if (!motortext::addThrustPoint(reader.motor, t, thrust, timeText, thrustText, *reader.fileName, line,
-                                   error)) {
-        reader.failed = true;
-        reader.error = error;
-        XML_StopParser(reader.parser, XML_FALSE);
-    }
+                                   error))
+        stop(reader, error);
 }
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
