@@ -1,5 +1,6 @@
 // Saving the screen as a chart file.
 #include <cstdio>
+#include <cstdlib>
 
 #include "charts/charts.h"
 #include "platform/platform.h"
@@ -11,6 +12,11 @@ void saveChart(const char* fileName) {
     static ReplaceFile replacement;
     FILE* file = beginReplace(fileName, "wb", &replacement);
     if (file == nullptr) return;
-    writeGif(screenImage, file);
+    // A chart whose stream failed ends the run at once with status 1; the
+    // old file stays.
+    if (!writeGif(screenImage, file)) {
+        abandonReplace(&replacement);
+        std::exit(1);
+    }
     commitReplace(&replacement);
 }

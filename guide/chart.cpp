@@ -1,5 +1,6 @@
 // The guide's chart: apogee over total impulse, one marker per motor.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -271,7 +272,13 @@ bool saveGuideChart(const RasterImage* image, const std::string& fileName, std::
         error = fileName + ": " + replaceError(&replacement);
         return false;
     }
-    writeGif(image, file);
+    errno = 0;
+    if (!writeGif(image, file)) {
+        const int reason = errno;  // from the flush that failed
+        abandonReplace(&replacement);
+        error = fileName + ": " + (reason != 0 ? std::strerror(reason) : "write error");
+        return false;
+    }
     if (!commitReplace(&replacement)) {
         error = fileName + ": " + replaceError(&replacement);
         return false;

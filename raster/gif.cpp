@@ -41,8 +41,12 @@ int16_t bitCount;
 unsigned char block[256];
 int16_t blockCount;
 
+// Set when the stream is found in error after the image data.
+bool streamFailed;
+
 void resetState(const RasterImage* image, FILE* stream) {
     sourceImage = image;
+    streamFailed = false;
     outStream = stream;
     imageWidth = image->width;
     imageHeight = image->height;
@@ -130,7 +134,7 @@ void lzwOutputCode(int16_t code) {
         bitCount = 0;
         flushBlock();
         std::fflush(outStream);
-        if (std::ferror(outStream)) std::exit(1);
+        if (std::ferror(outStream)) streamFailed = true;
     }
 }
 
@@ -229,7 +233,7 @@ int gifBitsPerPixel(int colourCount) {
     return bits;
 }
 
-void writeGif(const RasterImage* image, FILE* stream) {
+bool writeGif(const RasterImage* image, FILE* stream) {
     const int bits = gifBitsPerPixel(image->colourCount);
     resetState(image, stream);
     pixelsLeft = imageWidth > 0 && imageHeight > 0 ? static_cast<int32_t>(imageWidth) * imageHeight : 0;
@@ -257,7 +261,9 @@ void writeGif(const RasterImage* image, FILE* stream) {
     std::fputc(minCodeSize, stream);
 
     lzwCompress(static_cast<int16_t>(minCodeSize + 1));
+    if (streamFailed) return false;
 
     std::fputc(0x00, stream);
     std::fputc(0x3B, stream);
+    return true;
 }

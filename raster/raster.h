@@ -26,7 +26,9 @@
 // writeGif writes a GIF87a file to an open byte stream: the palette padded
 // with zeros to 2^b entries (b from gifBitsPerPixel), LZW data in sub-blocks
 // of 254 bytes. It flushes the stream after the image data and leaves it
-// open; when the stream is then in error the program ends with exit(1).
+// open. When the stream is then in error it stops there, before the trailer,
+// and returns false; true means the whole file was handed to the stream.
+// What to do about a failed file is the caller's decision.
 //
 // pixelCoordinate is the one conversion of a real to a pixel coordinate.
 #pragma once
@@ -85,7 +87,7 @@ void drawImageString(RasterImage* image, const BitmapFont* font, int16_t x, int1
 
 // GIF writer.
 int gifBitsPerPixel(int colourCount);
-void writeGif(const RasterImage* image, FILE* stream);
+bool writeGif(const RasterImage* image, FILE* stream);
 
 // A real as a 16-bit pixel coordinate: truncated toward zero; values beyond
 // the 16-bit range saturate at -32768 or 32767, and NaN gives -32768, so that

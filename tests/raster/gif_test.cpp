@@ -186,30 +186,27 @@ TEST(Gif, StreamIsFlushedAndLeftOpen) {
     destroyImage(image);
 }
 
-void announceExit() { std::fputs("exit handlers ran\n", stderr); }
+TEST(GifTest, AFailingStreamIsReportedAndTheTrailerNotWritten) {
+    const int16_t sizes[][2] = {{640, 480}, {1, 1}};
+    for (const auto& size : sizes) {
+        RasterImage* image = imageWithColours(size[0], size[1], 16);
+        noise(image, 16, 5);
+        FILE* full = std::fopen("/dev/full", "wb");
+        ASSERT_NE(full, nullptr);
+        EXPECT_FALSE(writeGif(image, full)) << size[0];
+        std::fclose(full);
 
-TEST(GifDeathTest, FailingStreamEndsTheProgramWithStatusOne) {
-    EXPECT_EXIT(
-        {
-            std::atexit(announceExit);
-            RasterImage* image = imageWithColours(640, 480, 16);
-            noise(image, 16, 5);
-            FILE* stream = std::fopen("/dev/full", "wb");
-            if (stream == nullptr) std::_Exit(2);
-            writeGif(image, stream);
-            std::_Exit(0);
-        },
-        testing::ExitedWithCode(1), "exit handlers ran");
-    EXPECT_EXIT(
-        {
-            std::atexit(announceExit);
-            RasterImage* image = imageWithColours(1, 1, 16);
-            FILE* stream = std::fopen("/dev/full", "wb");
-            if (stream == nullptr) std::_Exit(2);
-            writeGif(image, stream);
-            std::_Exit(0);
-        },
-        testing::ExitedWithCode(1), "exit handlers ran");
+        char* data = nullptr;
+        size_t length = 0;
+        FILE* memory = open_memstream(&data, &length);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_TRUE(writeGif(image, memory));
+        std::fclose(memory);
+        ASSERT_GE(length, 2u);
+        EXPECT_EQ(data[length - 1], 0x3B);
+        std::free(data);
+        destroyImage(image);
+    }
 }
 
 }  // namespace
