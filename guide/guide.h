@@ -267,8 +267,8 @@ extern const int guideColumnCount;
 bool parseColumnList(const std::string& text, std::vector<int>& columns, std::string& error);
 
 // The columns of a run: --columns as given, else the default ones (the
-// ballast columns only with a target); the file column is added when two
-// rows would otherwise read the same.
+// ballast columns only with a target) and, when two rows are of one
+// designation and maker, the file column. The CSV's default is every column.
 std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings);
 
 // The aligned table; every text cell through terminalText.

@@ -166,9 +166,14 @@ std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettin
         if (column.byDefault && (!column.ballastColumn || !std::isnan(settings.targetApogee))) columns.push_back(c);
     }
     if (settings.csv) return columns;
-    std::vector<std::vector<std::string>> cells = tableCells(rows, columns);
-    std::set<std::vector<std::string>> seen(cells.begin(), cells.end());
-    if (seen.size() < cells.size()) columns.push_back(fileColumn);
+    // Two rows of one designation and maker are told apart by their files.
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const GuideRow& row : rows) {
+        if (!seen.insert({row.motor->designation, row.motor->maker}).second) {
+            columns.push_back(fileColumn);
+            break;
+        }
+    }
     return columns;
 }
 
