@@ -226,15 +226,37 @@ void drawApogeeAxis(RasterImage* image, const Axes& axes) {
     drawText(image, 8, 14, "apogee [m]", white);
 }
 
-// A horizontal line of the altitude limit or the target, its name at the
-// right, `raise` pixels higher than just above the line.
-void drawLevel(RasterImage* image, const Axes& axes, double level, const char* name, int16_t colour, int raise) {
+// A horizontal line of the altitude limit or the target, with its caption
+// at `place`: the first of several along the line (right, left, middle;
+// above it, then below it, then higher) that covers no marker and no text,
+// chosen when `place` has none yet (x < 0).
+struct CaptionPlace {
+    int x = -1, y = 0;
+};
+
+void drawLevel(RasterImage* image, const Axes& axes, double level, const char* name, int16_t colour,
+               const Occupied& occupied, CaptionPlace& place) {
     if (!std::isfinite(level)) return;
     int16_t y = apogeeToY(axes, level);
     drawDashedRow(image, y, colour);
     char text[96];
     std::snprintf(text, sizeof text, "%s %.0f m", name, level);
-    drawRimmedText(image, plotRight - 4 - textWidth(text), y - 18 - raise, text, colour);
+    if (place.x < 0) {
+        int w = textWidth(text);
+        const int xs[3] = {plotRight - 4 - w, plotLeft + 6, (plotLeft + plotRight - w) / 2};
+        const int ys[4] = {y - 18, y + 3, y - 36, y + 21};
+        place = CaptionPlace{xs[0], ys[0]};
+        bool found = false;
+        for (int dy : ys) {
+            for (int x : xs) {
+                ChartBox box = textBox(x, dy, text);
+                if (found || box.top < plotTop - 8 || box.bottom >= plotBottom || !isFree(occupied, box)) continue;
+                place = CaptionPlace{x, dy};
+                found = true;
+            }
+        }
+    }
+    drawRimmedText(image, place.x, place.y, text, colour);
 }
 
 struct LegendEntry {
@@ -323,20 +345,15 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     RasterImage* scratch = createImage(chartWidth, chartHeight);
     if (scratch == nullptr) return nullptr;
     occupiedNow = &occupied;
+    CaptionPlace targetPlace, limitPlace;
     auto drawFixed = [&](RasterImage* image) {
         const char* title = "apogee over total impulse";
         drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
         drawApogeeAxis(image, axes);
         drawImpulseAxis(image, axes);
-        // Two lines close together: the higher one's name stacks on the other's.
-        int raiseTarget = 0, raiseLimit = 0;
-        if (std::isfinite(settings.targetApogee) && std::isfinite(settings.maxAltitude)) {
-            int gap = apogeeToY(axes, settings.targetApogee) - apogeeToY(axes, settings.maxAltitude);
-            if (gap >= 0 && gap < 18) raiseLimit = 18 - gap;
-            if (gap < 0 && gap > -18) raiseTarget = 18 + gap;
-        }
-        drawLevel(image, axes, settings.targetApogee, "target", lightCyan, raiseTarget);
-        drawLevel(image, axes, settings.maxAltitude, "limit", lightRed, raiseLimit);
+        // The captions take their places in the first pass and keep them.
+        drawLevel(image, axes, settings.targetApogee, "target", lightCyan, occupied, targetPlace);
+        drawLevel(image, axes, settings.maxAltitude, "limit", lightRed, occupied, limitPlace);
     };
     drawFixed(scratch);
     destroyImage(scratch);

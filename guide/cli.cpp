@@ -279,7 +279,7 @@ int runGuide(int argc, char** argv) {
     GuideSettings settings;
     std::string error;
     switch (parseGuideCommandLine(argc, argv, settings, error)) {
-        case commandError: return usageError(error);
+        case commandError: return usageError(terminalText(error));
         case commandUsage:
             std::fputs(guideHelpText, stderr);
             return 2;
