@@ -168,15 +168,15 @@ int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t hi
         int64_t width = high < 0 ? gramsLimit : high - low;
         if (high < 0) {
             // Not bracketed yet: half as far again as the estimate, so the
-            // next flight is likely past the crossing, and at most at twice
-            // the mass; an estimate behind the heaviest that holds (the
-            // margin still rising) goes half the mass on.
+            // next flight is likely past the crossing (but a step of under
+            // 2 % of the mass as it is), and at most at twice the mass; an
+            // estimate behind the heaviest that holds (the margin still
+            // rising) goes half the mass on.
             double most = std::min(2 * (base + static_cast<double>(low)) - base, static_cast<double>(gramsLimit));
-            if (!(estimate > static_cast<double>(low)))
-                estimate = static_cast<double>(low) + std::max(1.0, (base + static_cast<double>(low)) / 2);
-            else
-                estimate = static_cast<double>(low) + (estimate - static_cast<double>(low)) * 1.5;
-            if (estimate > most) estimate = most;
+            double mass = base + static_cast<double>(low), step = estimate - static_cast<double>(low);
+            if (!(step > 0)) step = std::max(1.0, mass / 2);
+            else if (step >= mass / 50) step *= 1.5;
+            estimate = std::min(static_cast<double>(low) + step, most);
         } else if (!(estimate > static_cast<double>(low) && estimate < static_cast<double>(high))) {
             estimate = static_cast<double>(low) + static_cast<double>(width) / 2;
         }
