@@ -36,9 +36,11 @@
 // ballast with which the apogee still reaches M and the speed off the rod is
 // still at least the minimum, and it is proven by flying it and one gram
 // more. The apogee over mass rises up to the rocket's best launch mass and
-// falls after it; the search follows the curve with secant steps between
-// flights that bracket the crossing, each step flying the two grams either
-// side of its estimate, so that a good estimate ends the search.
+// falls after it, and the rod speed falls with mass: the search follows the
+// smaller of the two margins (apogee over target, rod speed over minimum)
+// with quadratic interpolation through its latest flights, and flies the
+// pair g, g + 1 once two estimates agree. Below the best mass it first looks
+// for a ballast that reaches the target at all. About 6 flights per motor.
 //
 // Failure convention: operations that can fail return false with a one-line
 // message in `error` and print nothing; runGuide alone prints, with the
