@@ -187,6 +187,9 @@ pid_t start(const fs::path& folder, const std::vector<std::string>& arguments, b
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         struct rlimit one{1, 1};
         if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(126);
+        // The leak checker of a sanitizer build needs a thread at exit,
+        // which the limit forbids.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     }
     std::vector<std::string> words(arguments);
     std::vector<char*> argv{const_cast<char*>(RKT_GUIDE_PATH)};
