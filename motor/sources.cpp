@@ -50,7 +50,9 @@ bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& file
         // Links to folders are not followed: no loops, no folder twice.
         if (entry.is_directory(statusCode) && !entry.is_symlink(statusCode)) {
             listFolder(entry.path(), false, files, problems, error);
-        } else if (isMotorFileName(entry.path()) && entry.is_regular_file(statusCode)) {
+        } else if (isMotorFileName(entry.path()) && !entry.is_directory(statusCode)) {
+            // What it is is checked once it is open: a device, a FIFO or a
+            // dangling link becomes a problem of its own.
             files.push_back(entry.path().string());
         }
     }

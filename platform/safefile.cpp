@@ -161,7 +161,44 @@ bool openInPlace(ReplaceFile* file, const char* mode) {
     return file->stream != nullptr;
 }
 
+// The refusals of the stricter rules; false with the reason set.
+bool allowedByRule(ReplaceFile* file) {
+    struct stat info;
+    if (lstat(file->target, &info) != 0) return true;  // nothing there, or the open will say why
+    if (S_ISLNK(info.st_mode) && stat(file->target, &info) != 0) {
+        file->error = ENOENT;
+        file->reason = "a link to a file that does not exist";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        file->error = EISDIR;
+        return false;
+    }
+    if (file->rule == replaceNothing) {
+        file->error = EEXIST;
+        return false;
+    }
+    return true;
+}
+
+// Puts the written temporary file in place under the rule.
+bool placeTemporary(ReplaceFile* file) {
+    if (file->rule != replaceNothing) return rename(file->temporary, file->target) == 0;
+    if (link(file->temporary, file->target) == 0) {
+        unlink(file->temporary);  // the new file is in place under its own name
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    struct stat info;
+    if (lstat(file->target, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(file->temporary, file->target) == 0;
+}
+
 bool diskBegin(ReplaceFile* file, const char* mode) {
+    if (file->rule != replaceAsBefore && !allowedByRule(file)) return false;
     // A link is replaced where it points; a dangling one is replaced itself.
     struct stat info;
     if (lstat(file->target, &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -210,7 +247,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
 bool diskCommit(ReplaceFile* file) {
     bool written = closeStream(file, !file->inPlace);
     if (file->inPlace) return written;
-    if (written && rename(file->temporary, file->target) != 0) {
+    if (written && !placeTemporary(file)) {
         file->error = errno;
         written = false;
     }
@@ -281,6 +318,10 @@ const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, mem
 void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
 
 FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
+    return beginReplaceAs(name, mode, replaceAsBefore, file);
+}
+
+FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, ReplaceFile* file) {
     // A handle begun again before its end drops what it had.
     for (ReplaceFile* pending = pendingFiles; pending; pending = pending->nextPending) {
         if (pending == file) {
@@ -290,6 +331,8 @@ FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
     }
     file->stream = nullptr;
     file->error = 0;
+    file->reason = nullptr;
+    file->rule = rule;
     file->backend = activeBackend;
     file->nextPending = nullptr;
     file->inPlace = false;
@@ -321,7 +364,10 @@ void abandonReplace(ReplaceFile* file) {
     file->backend->abandon(file);
 }
 
-const char* replaceError(const ReplaceFile* file) { return std::strerror(file->error != 0 ? file->error : EIO); }
+const char* replaceError(const ReplaceFile* file) {
+    if (file->reason) return file->reason;
+    return std::strerror(file->error != 0 ? file->error : EIO);
+}
 
 bool memoryFileContents(const char* name, const char** data, size_t* size) {
     for (const MemoryFile& m : memoryFiles) {
