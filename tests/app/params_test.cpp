@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "sim/sim.h"
-#include "temp_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string spacesThen(const std::string& number, size_t length) {
     return std::string(length - number.size(), ' ') + number;
 }
 
-class ParameterFile : public InTempDir {
+class ParameterFile : public InScratchFolder {
 protected:
     int read(const std::string& text) {
         writeFile("rkt.par", text);

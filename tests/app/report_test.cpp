@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "app/milliseconds.h"
 #include "sim/sim.h"
-#include "temp_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct OwnRocket {
     }
 };
 
-class Report : public InTempDir {};
+class Report : public InScratchFolder {};
 
 TEST_F(Report, ExampleRocketMatchesTheGoldenFile) {
     ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
