@@ -8,15 +8,19 @@
 #include <cstring>
 
 #include "platform/safefile.h"
+#include "tool/tool.h"
 
 namespace {
 
 // Comment text that keeps the file readable: no control characters (a line
-// end inside a comment would turn its rest into data), at most `limit`
-// bytes, cut from the end.
+// end inside a comment would turn its rest into data; C0 controls become
+// "?"), at most `limit` bytes, cut from the end.
 std::string commentHead(const std::string& text, size_t limit) {
-    std::string out;
-    for (unsigned char c : text) out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    std::string controls;
+    for (unsigned char c : text) controls += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    // The file may be shown on a terminal: C1 controls and bytes that are not
+    // UTF-8 become \xNN as in every message.
+    std::string out = terminalText(controls);
     if (out.size() <= limit) return out;
     size_t keep = limit - 3;
     // Do not cut a UTF-8 sequence in two.
