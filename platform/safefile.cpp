@@ -53,11 +53,18 @@ bool copyName(char* to, const char* from) {
     return true;
 }
 
+// The failing disk: writes counted since setReplaceWriteFailure, failing
+// from the failingFrom-th on (0: none fails).
+int failingFrom = 0;
+int failingError = 0;
+int writesCounted = 0;
+
 // Why an earlier write to a temporary file failed. The stream drops a buffer
 // that it could not write, so its error indicator is all that is left; the
 // file is asked once more with a page written at its end (it is removed
 // anyway). 0 when that write goes through.
 int probeWriteError(int fd) {
+    if (failingFrom > 0) return failingError;  // a failing disk stays full
     static const char zeros[4096] = {};
     off_t end = lseek(fd, 0, SEEK_END);
     size_t done = 0;
@@ -75,7 +82,7 @@ bool closeStream(ReplaceFile* file, bool isTemporary) {
     FILE* stream = file->stream;
     file->stream = nullptr;
     int error = 0;
-    int fd = fileno(stream);
+    int fd = file->descriptor;
     errno = 0;
     if (std::fflush(stream) != 0) {
         error = errno != 0 ? errno : EIO;
@@ -158,7 +165,27 @@ bool openInPlace(ReplaceFile* file, const char* mode) {
     file->temporary[0] = '\0';
     file->stream = std::fopen(file->target, mode);
     if (!file->stream) file->error = errno;
+    file->descriptor = file->stream ? fileno(file->stream) : -1;
     return file->stream != nullptr;
+}
+
+// The stream over a descriptor: stdio's own, or on the failing disk one
+// whose writes are counted.
+ssize_t countedWrite(void* cookie, const char* data, size_t size) {
+    if (failingFrom > 0 && ++writesCounted >= failingFrom) {
+        errno = failingError;
+        return -1;
+    }
+    return write(*static_cast<int*>(cookie), data, size);
+}
+
+int countedClose(void* cookie) { return close(*static_cast<int*>(cookie)); }
+
+FILE* streamOver(ReplaceFile* file, int fd, const char* mode) {
+    file->descriptor = fd;
+    if (file->backend != &replaceOnFailingDisk) return fdopen(fd, mode);
+    cookie_io_functions_t functions = {nullptr, countedWrite, nullptr, countedClose};
+    return fopencookie(&file->descriptor, mode, functions);
 }
 
 // The refusals of the stricter rules; false with the reason set.
@@ -232,7 +259,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
         return false;
     }
     fchmod(fd, permissions);  // a file system without permission bits keeps its own
-    file->stream = fdopen(fd, mode);
+    file->stream = streamOver(file, fd, mode);
     if (!file->stream) {
         file->error = errno;
         close(fd);
@@ -277,6 +304,7 @@ struct MemoryFile {
 std::vector<MemoryFile> memoryFiles;
 
 bool memoryBegin(ReplaceFile* file, const char*) {
+    file->descriptor = -1;
     file->memoryData = nullptr;
     file->memorySize = 0;
     file->stream = open_memstream(&file->memoryData, &file->memorySize);
@@ -313,9 +341,16 @@ void memoryAbandon(ReplaceFile* file) {
 }  // namespace
 
 const ReplaceBackend replaceOnDisk = {"disk", diskBegin, diskCommit, diskAbandon};
+const ReplaceBackend replaceOnFailingDisk = {"failing disk", diskBegin, diskCommit, diskAbandon};
 const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, memoryAbandon};
 
 void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
+
+void setReplaceWriteFailure(int n, int error) {
+    failingFrom = n;
+    failingError = error;
+    writesCounted = 0;
+}
 
 FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
     return beginReplaceAs(name, mode, replaceAsBefore, file);
@@ -330,6 +365,7 @@ FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, Repla
         }
     }
     file->stream = nullptr;
+    file->descriptor = -1;
     file->error = 0;
     file->reason = nullptr;
     file->rule = rule;

@@ -35,8 +35,13 @@
 // beginReplace to its end.
 //
 // The backend is a plain table of function pointers: replaceOnDisk (the
-// default) or replaceInMemory, which keeps every committed file in memory
-// (memoryFileContents) and touches no file at all.
+// default); replaceInMemory, which keeps every committed file in memory
+// (memoryFileContents) and touches no file at all; or replaceOnFailingDisk,
+// the disk as a test needs it: setReplaceWriteFailure(n, ENOSPC) makes the
+// n-th write(2) of its streams from then on fail, and every later one, as
+// on a disk that fills up, so that the error paths of every writer (the
+// report, the charts, the replacement itself) can be tested without a full
+// disk. Writes of files written in place are not counted.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +55,7 @@ enum ReplaceRule { replaceAsBefore, replaceExisting, replaceNothing };
 
 struct ReplaceFile {
     FILE* stream;
+    int descriptor;      // the stream's, -1 for none
     int error;           // errno of the failure, 0 while none
     const char* reason;  // a text of this library's for the failure, or null
     ReplaceRule rule;
@@ -71,9 +77,14 @@ struct ReplaceBackend {
 
 extern const ReplaceBackend replaceOnDisk;
 extern const ReplaceBackend replaceInMemory;
+extern const ReplaceBackend replaceOnFailingDisk;
 
 // The backend of later beginReplace calls; null gives replaceOnDisk.
 void setReplaceBackend(const ReplaceBackend* backend);
+
+// replaceOnFailingDisk: writes counted from now on, the n-th (from 1) and
+// every later one failing with `error`; n = 0: none fails.
+void setReplaceWriteFailure(int n, int error);
 
 // Opens the replacement of `name` with fopen-style `mode` ("w", "wb"): the
 // stream to write, or null (the reason in file->error).

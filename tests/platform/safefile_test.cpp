@@ -196,6 +196,64 @@ TEST_F(SafeFile, MissingFolderFailsWithItsReason) {
     abandonReplace(&file);  // harmless after a failed begin
 }
 
+// The failing disk: a write that fails at once, or after some went
+// through, leaves the old file and no temporary, with the reason.
+TEST_F(SafeFile, FailingDiskKeepsTheOldFileWhicheverWriteFails) {
+    fs::path target = root / "rkt1.gif";
+    // Three writes of the stream: each part is flushed on its own.
+    auto writeInParts = [&](ReplaceFile* file) {
+        FILE* stream = beginReplace(target.c_str(), "wb", file);
+        if (!stream) return false;
+        for (const char* part : {"GIF87a", "pixels", ";"}) {
+            std::fputs(part, stream);
+            std::fflush(stream);
+        }
+        return commitReplace(file);
+    };
+    for (int failingWrite : {1, 2, 3}) {
+        SCOPED_TRACE(failingWrite);
+        writeFile(target, "old chart");
+        setReplaceBackend(&replaceOnFailingDisk);
+        setReplaceWriteFailure(failingWrite, ENOSPC);
+        ReplaceFile file;
+        bool written = writeInParts(&file);
+        setReplaceWriteFailure(0, 0);
+        setReplaceBackend(nullptr);
+        EXPECT_FALSE(written);
+        EXPECT_STREQ(replaceError(&file), std::strerror(ENOSPC));
+        EXPECT_EQ(readFile(target), "old chart");
+        EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt1.gif"});
+    }
+    // Without a failure set it is the disk.
+    setReplaceBackend(&replaceOnFailingDisk);
+    ReplaceFile file;
+    EXPECT_TRUE(writeInParts(&file)) << replaceError(&file);
+    setReplaceBackend(nullptr);
+    EXPECT_EQ(readFile(target), "GIF87apixels;");
+}
+
+// Without --force's rule a file that appears while the new one is written
+// is not replaced: the hard link that puts the new one in place refuses it.
+TEST_F(SafeFile, NoClobberRuleRefusesAFileThatAppearedMeanwhile) {
+    fs::path target = root / "rkt.par";
+    ReplaceFile file;
+    FILE* stream = beginReplaceAs(target.c_str(), "w", replaceNothing, &file);
+    ASSERT_NE(stream, nullptr) << replaceError(&file);
+    std::fputs("new\n", stream);
+    writeFile(target, "made meanwhile\n");
+    EXPECT_FALSE(commitReplace(&file));
+    EXPECT_EQ(file.error, EEXIST);
+    EXPECT_EQ(readFile(target), "made meanwhile\n");
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.par"});
+
+    fs::remove(target);
+    ASSERT_TRUE(beginReplaceAs(target.c_str(), "w", replaceNothing, &file));
+    std::fputs("new\n", file.stream);
+    EXPECT_TRUE(commitReplace(&file)) << replaceError(&file);
+    EXPECT_EQ(readFile(target), "new\n");
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.par"});
+}
+
 TEST_F(SafeFile, MemoryBackendKeepsCommittedFilesAndTouchesNoFile) {
     fs::path home = fs::current_path();
     fs::current_path(root);
