@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/userfile.h"
 #include "sim/sim.h"
 #include "tests/support/scratch.h"
 
@@ -140,6 +141,21 @@ TEST_F(ParameterFile, MalformedFiles) {
         EXPECT_EQ(read(c.text), 0);
     }
     EXPECT_EQ(readParameterFile("no-such-file.par"), 0);
+}
+
+// rkt.par checked when it is read: through the reader's seam it has become
+// a link to /dev/zero since it was written. Refused at once, no hang.
+int zeroOpen(const char*) { return userFilesOnDisk.open("/dev/zero"); }
+
+TEST_F(ParameterFile, AFileSwappedForADeviceIsRefusedWhenRead) {
+    const UserFileSystem swapping = {"swapping", zeroOpen, userFilesOnDisk.kind, userFilesOnDisk.read,
+                                     userFilesOnDisk.close};
+    writeFile("rkt.par", join(exampleLines));
+    setUserFileSystem(&swapping);
+    int result = readParameterFile("rkt.par");
+    setUserFileSystem(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readParameterFile("rkt.par"), 1);
 }
 
 TEST_F(ParameterFile, OverlongDataLineSplitsIntoTwoValues) {

@@ -1,8 +1,10 @@
 // rkt-par on a bad day: --output onto whatever is there, motor files that
 // are no files or too large, and bytes that could steer a terminal.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,6 +191,43 @@ TEST_F(RktParOnABadDay, AFileSwappedForADeviceIsRefusedWhenRead) {
     EXPECT_EQ(status, 2);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "rkt-par: " + motor + ": not a regular file (a character device)\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RKT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RKT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// Memory that runs out while a file within the limit is read: one line and
+// status 2, not an abort. Seven million comment lines cost far more than
+// the 64 MiB of address space the run is given.
+TEST_F(RktParOnABadDay, MemoryThatRunsOutIsAMessageAndAStatus) {
+#ifdef RKT_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    std::string lines;
+    lines.reserve(userFileLimit);
+    while (lines.size() + 2 <= userFileLimit - 100) lines += ";\n";
+    writeFile(root / "comments.eng", std::string(motorText) + lines);
+    const fs::path errFile = root / "stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit limit = {64 << 20, 64 << 20};
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || dup2(err, 2) < 0 || chdir(root.c_str()) != 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        execl(RKT_PAR_PATH, RKT_PAR_PATH, "--motor-file", "comments.eng", "--diameter", "24", "--dry-mass", "0.05",
+              "--cd", "0.6", "--output", "out.par", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(readFile(errFile), "rkt-par: out of memory\n");
+    EXPECT_FALSE(fs::exists(root / "out.par"));
 }
 
 // True when every line (without its "\n") is what terminalText shows.
