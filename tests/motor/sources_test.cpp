@@ -2,6 +2,7 @@
 #include "motor/motor.h"
 #include "platform/userfile.h"
 #include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,12 @@ const std::string fixtures = std::string(RKT_SOURCE_DIR) + "/tests/fixtures/moto
 
 const char* const c6 = "C6 18 70 0-3-5-7 0.0108 0.0247 Estes\n0.031 0.946\n0.192 14.09\n1.9 0\n;\n";
 
-class MotorFolder : public ::testing::Test {
+class MotorFolder : public ScratchFolder {
 protected:
     void SetUp() override {
-        dir = makeTempFolder("rkt_motor_sources");
-        ASSERT_FALSE(dir.empty());
+        ScratchFolder::SetUp();
+        dir = root.string();
     }
-    void TearDown() override { fs::remove_all(dir); }
     void put(const std::string& name, const std::string& text) {
         fs::create_directories(fs::path(dir + "/" + name).parent_path());
         writeFile(dir + "/" + name, text);

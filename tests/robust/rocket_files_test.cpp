@@ -14,6 +14,7 @@
 
 #include "platform/userfile.h"
 #include "tests/robust/support.h"
+#include "tests/support/chart_gif.h"
 
 namespace robust {
 namespace {
@@ -166,12 +167,7 @@ TEST_P(OddRocketFile, EndsInTheReportOrTheMessage) {
         EXPECT_EQ(report.rfind("  t[s]", 0), 0u);
         EXPECT_NE(report.find("\n aerodynamicke :  I ="), std::string::npos);
         EXPECT_EQ(report.substr(report.size() - 4), " Nm\n");
-        for (const char* chart : {"rkt1.gif", "rkt2.gif", "rkt3.gif"}) {
-            std::string gif = readFile(folder / chart);
-            ASSERT_GT(gif.size(), 80u) << chart;
-            EXPECT_EQ(gif.substr(0, 6), "GIF87a") << chart;
-            EXPECT_EQ(gif.back(), '\x3b') << chart;
-        }
+        for (const char* chart : {"rkt1.gif", "rkt2.gif", "rkt3.gif"}) EXPECT_TRUE(isChartGif(folder / chart));
         EXPECT_EQ(listFolder(folder),
                   (std::set<std::string>{"rkt.par", "rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}));
     }
