@@ -117,8 +117,8 @@ struct MotorSources {
 // *.eng and *.rse (any case), in byte order of their paths; links to files
 // are followed, links to folders are not. What a name found there is, is
 // checked when it is read, on the open file: a device, a FIFO, a dangling
-// link or a file above the limit is a bad file like any other. A file given by name is read
-// whatever its name. The same motor found twice (maker, designation, times
+// link or a file above the limit is a bad file like any other. A file given
+// by name is read whatever its name. The same motor found twice (maker, designation, times
 // and thrusts equal) is kept once, the first time it is met; two curves under
 // one name are both kept, told apart by Motor::file.
 //
