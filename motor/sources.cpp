@@ -88,7 +88,11 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
         std::error_code code;
         fs::file_status status = fs::status(path, code);
         if (code || !fs::exists(status)) {
-            error = path + ": " + (code ? code.message() : std::string("No such file or directory"));
+            std::error_code linkCode;
+            bool dangling = fs::is_symlink(fs::symlink_status(path, linkCode));
+            error = path + ": " +
+                    (dangling ? std::string("a link to a file that does not exist")
+                              : code ? code.message() : std::string("No such file or directory"));
             return false;
         }
         if (fs::is_directory(status)) {

@@ -69,7 +69,11 @@ bool readUserFile(const char* path, std::string& text, std::string& reason) {
     text.clear();
     int fd = system.open(path);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        int openErrno = errno;
+        // The name is there, and what it names is not: say so.
+        struct stat info;
+        bool dangling = openErrno == ENOENT && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+        reason = dangling ? "a link to a file that does not exist" : std::strerror(openErrno);
         return false;
     }
     UserFileKind kind = userFileOther;

@@ -8,9 +8,10 @@
 //
 // Failure convention: false with `reason`, a short text without the file's
 // name, for the caller's "FILE: reason": the system's text for a failed
-// open or read ("No such file or directory", "Is a directory"), "not a
-// regular file (a character device)" and the like, or "larger than 16 MiB,
-// the most a file may have here". Nothing is printed.
+// open or read ("No such file or directory", "Is a directory"), "a link to a
+// file that does not exist", "not a regular file (a character device)" and
+// the like, or "larger than 16 MiB, the most a file may have here". Nothing
+// is printed.
 //
 // The seam: every system call goes through a plain table of function
 // pointers (UserFileSystem), userFilesOnDisk by default. A test puts its own

@@ -165,7 +165,7 @@ TEST_F(MotorFolder, DevicesFifosHugeFilesAndSwappedFilesAreSkippedByName) {
     put("-swapped.eng", c6);
     const std::vector<std::string> expected = {
         dir + "/-swapped.eng: not a regular file (a character device)",
-        dir + "/dangling.eng: No such file or directory",
+        dir + "/dangling.eng: a link to a file that does not exist",
         dir + "/fifo.rse: not a regular file (a FIFO)",
         dir + "/huge.eng: larger than 16 MiB, the most a file may have here",
         dir + "/nul.eng:2: thrust '0" + std::string(1, '\0') + ".5' is not a number",

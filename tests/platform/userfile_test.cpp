@@ -42,7 +42,7 @@ TEST_F(UserFile, RegularFilesAreReadAndEverythingElseRefusedByReason) {
         {"at-limit.eng", userFileLimit, nullptr},
         {"above-limit.eng", 0, "larger than 16 MiB, the most a file may have here"},
         {"missing.eng", 0, std::strerror(ENOENT)},
-        {"dangling.eng", 0, std::strerror(ENOENT)},
+        {"dangling.eng", 0, "a link to a file that does not exist"},
         {"folder.eng", 0, std::strerror(EISDIR)},
         {"zero.eng", 0, "not a regular file (a character device)"},
         {"fifo.eng", 0, "not a regular file (a FIFO)"},
