@@ -63,8 +63,8 @@ int writesCounted = 0;
 // that it could not write, so its error indicator is all that is left; the
 // file is asked once more with a page written at its end (it is removed
 // anyway). 0 when that write goes through.
-int probeWriteError(int fd) {
-    if (failingFrom > 0) return failingError;  // a failing disk stays full
+int probeWriteError(const ReplaceFile* file, int fd) {
+    if (file->backend == &replaceOnFailingDisk && failingFrom > 0) return failingError;  // it stays full
     static const char zeros[4096] = {};
     off_t end = lseek(fd, 0, SEEK_END);
     size_t done = 0;
@@ -87,7 +87,7 @@ bool closeStream(ReplaceFile* file, bool isTemporary) {
     if (std::fflush(stream) != 0) {
         error = errno != 0 ? errno : EIO;
     } else if (std::ferror(stream)) {
-        error = isTemporary && fd >= 0 ? probeWriteError(fd) : 0;
+        error = isTemporary && fd >= 0 ? probeWriteError(file, fd) : 0;
         if (error == 0) error = EIO;
     }
     struct stat info;
