@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GuideSettings settings;
     settings.maxAltitude = 1000;
     settings.targetApogee = 500;
-    RocketFigures figures{};
+    Airframe figures{};
     figures.referenceArea = 0.002;
     figures.dryMass = 0.5;
     figures.drag.machValues = {0};

@@ -275,23 +275,19 @@ void installRocket(const RocketRows& rows) {
     cdValues = rows.cdValues;
     timeValues = rows.timeValues;
     thrustValues = rows.thrustValues;
-    rocket = RocketParameters{};
-    rocket.referenceArea = rows.referenceArea;
-    rocket.launchMass = rows.launchMass;
-    rocket.propellantMass = rows.propellantMass;
-    rocket.siteAltitude = rows.siteAltitude;
-    rocket.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
-    rocket.thrustCurve =
+    RocketParameters parameters{};
+    parameters.referenceArea = rows.referenceArea;
+    parameters.launchMass = rows.launchMass;
+    parameters.propellantMass = rows.propellantMass;
+    parameters.siteAltitude = rows.siteAltitude;
+    parameters.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
+    parameters.thrustCurve =
         ThrustCurve{static_cast<int16_t>(timeValues.size()), timeValues.data(), thrustValues.data()};
-    rocket.maxThrust = 0;
-    for (double thrust : thrustValues) {
-        if (thrust > rocket.maxThrust) rocket.maxThrust = thrust;
-    }
-    rocket.burnTime = timeValues.empty() ? 0 : timeValues.back();
+    setRocket(parameters);
 }
 
-GuideRocket guideRocket(const Motor& motor, const RocketFigures& figures) {
-    return GuideRocket{rocketFor(motor, figures), motor.delayTimes};
+GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
+    return GuideRocket{rocketFor(motor, airframe), motor.delayTimes};
 }
 
 void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {

@@ -70,7 +70,7 @@ struct ClassRange {
 };
 
 struct GuideSettings {
-    RocketFigures figures{};
+    Airframe figures{};
     double rodLength = 1;             // m, --rod, above 0
     double minRodSpeed = 15;          // m/s, --min-rod-speed
     double delayTolerance = 2;        // s, --delay-tolerance
@@ -90,7 +90,7 @@ struct GuideSettings {
 
 enum CommandLineResult { commandRun, commandHelp, commandVersion, commandUsage, commandError };
 
-// getopt_long over the guide's options and the airframe options of motor.h.
+// getopt_long over the guide's options and the airframe options of tool.h.
 // commandError comes with the message (a usage error, status 2);
 // commandUsage when no argument at all was given. A --drag file is not read
 // here (settings.figures.dragSource names it).
@@ -119,7 +119,7 @@ struct GuideRocket {
     RocketRows rows;
     std::vector<double> delays;  // s, in the file's order
 };
-GuideRocket guideRocket(const Motor& motor, const RocketFigures& figures);
+GuideRocket guideRocket(const Motor& motor, const Airframe& airframe);
 
 struct FlightPlan {
     double rodLength;        // m

@@ -36,8 +36,8 @@ void expectReadableChart(const std::vector<GuideRow>& rows, const GuideSettings&
     destroyImage(image);
 }
 
-RocketFigures airframe() {
-    RocketFigures figures{};
+Airframe airframe() {
+    Airframe figures{};
     figures.referenceArea = areaFromDiameter(56);
     figures.dryMass = 1.2;
     figures.drag.machValues = {0};

@@ -224,7 +224,7 @@ TEST(GuideBallast, FewFlightsPerMotorOverTheMotorFiles) {
     MotorSources sources;
     std::string error;
     ASSERT_TRUE(readMotorSources({std::string(RKT_SOURCE_DIR) + "/tests/fixtures/motors"}, sources, error)) << error;
-    RocketFigures airframe{};
+    Airframe airframe{};
     airframe.referenceArea = areaFromDiameter(56);
     airframe.dryMass = 1.2;
     airframe.drag.machValues = {0};
