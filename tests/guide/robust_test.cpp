@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "guide/guide.h"
+#include "platform/userfile.h"
 #include "tests/support/files.h"
 #include "tool/tool.h"
 #include "tests/support/run.h"
@@ -116,6 +119,81 @@ TEST_F(GuideRobust, HostileStringsNeverReachTheTerminal) {
     ProgramRun csv = guide({"--csv", "--columns", "motor,file", "motors"});
     EXPECT_NE(csv.out.find("E18\x1b[18Dok"), std::string::npos);
     EXPECT_NE(csv.out.find("\"motors/split\nrow.eng\""), std::string::npos) << csv.out;
+}
+
+// Bad sources among good motors: each refused by name and reason, once,
+// and every other motor flown.
+TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
+    const std::string k475 = readFile(motorFixtures / "AMW_K475.eng");
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"big.eng", "larger than 16 MiB, the most a file may have here"},
+        {"zero.eng", "not a regular file (a character device)"},
+        {"fifo.eng", "not a regular file (a FIFO)"},
+        {"nul.eng", ":2: thrust '0\\x00.5' is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(folder / "motors");
+        fs::create_directory(folder / "motors");
+        writeFile(folder / "motors/k475.eng", k475);
+        fs::copy_file(motorFixtures / "AeroTech_E18.rse", folder / "motors/e18.rse");
+        const fs::path bad = folder / "motors" / c.file;
+        const std::string name = c.file;
+        if (name == "big.eng") {
+            writeFile(bad, k475);
+            ASSERT_EQ(truncate(bad.c_str(), static_cast<off_t>(userFileLimit + 1)), 0);
+        } else if (name == "zero.eng") {
+            fs::create_symlink("/dev/zero", bad);
+        } else if (name == "fifo.eng") {
+            ASSERT_EQ(mkfifo(bad.c_str(), 0600), 0);
+        } else {
+            writeFile(bad, std::string("C6 18 70 3 0.0108 0.0247 Estes\n0.031 0\0.5\n", 42));
+        }
+        ProgramRun outcome = guide({"--csv", "--columns", "motor", "motors"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, "motor\r\nK475\r\nE18\r\n");
+        const std::string said = "rkt-guide: motors/" + name + (c.reason[0] == ':' ? "" : ": ") + c.reason + "\n";
+        EXPECT_EQ(outcome.err, said);
+        // Alone it is an error, as for any bad file.
+        ProgramRun alone = guide({(fs::path("motors") / c.file).string()});
+        EXPECT_EQ(alone.status, 2);
+        EXPECT_EQ(alone.err, said);
+    }
+}
+
+// A file that becomes a link to /dev/zero after the folder was listed: the
+// reader's seam hands out /dev/zero for its name, and the run in this
+// process meets it when it reads the file.
+std::string swappedPath;
+int swappingOpen(const char* path) { return userFilesOnDisk.open(swappedPath == path ? "/dev/zero" : path); }
+
+TEST_F(GuideRobust, AFileSwappedForADeviceAfterTheWalkIsRefusedWhenRead) {
+    fs::create_directory(folder / "motors");
+    fs::copy_file(motorFixtures / "AMW_K475.eng", folder / "motors/a.eng");
+    fs::copy_file(motorFixtures / "Loki_K830-SF.eng", folder / "motors/b.eng");
+    swappedPath = (folder / "motors/a.eng").string();
+    const UserFileSystem swapping = {"swapping", swappingOpen, userFilesOnDisk.kind, userFilesOnDisk.read,
+                                     userFilesOnDisk.close};
+    std::vector<std::string> args = airframe;
+    args.insert(args.begin(), "rkt-guide");
+    args.insert(args.end(), {"--jobs", "1", "--csv", "--columns", "motor", (folder / "motors").string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setUserFileSystem(&swapping);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = runGuide(static_cast<int>(args.size()), argv.data());
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    setUserFileSystem(nullptr);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(out, "motor\r\nK830-SF\r\n");
+    EXPECT_EQ(err, "rkt-guide: " + swappedPath + ": not a regular file (a character device)\n");
 }
 
 // A tmpfs of a few blocks, filled up but for the old chart; skipped where
