@@ -9,11 +9,12 @@
 // Windows as wide characters. A target that refuses a new file beside it but
 // may be written is written in place. The memory backend writes to a scratch
 // file that is deleted when it is closed.
-#include "platform/safefile.h"
-
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#undef ReplaceFile  // windows.h's name for ReplaceFileA or ReplaceFileW, not the handle of safefile.h
+
+#include "platform/safefile.h"
 
 #include <atomic>
 #include <cerrno>
