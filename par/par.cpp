@@ -64,6 +64,16 @@ bool writeAll(int fd, const std::string& content) {
 // refuses an existing target atomically; where links are not supported, a
 // check before the rename has to do.
 bool placeFile(const std::string& temporary, const std::string& path, bool force) {
+#ifdef _WIN32
+    // Windows's rename refuses an existing target by itself.
+    if (!force) {
+        if (::rename(temporary.c_str(), path.c_str()) == 0) return true;
+        if (errno == EACCES && ::access(path.c_str(), F_OK) == 0) errno = EEXIST;
+        return false;
+    }
+    if (::access(path.c_str(), F_OK) == 0 && ::remove(path.c_str()) != 0) return false;
+    return ::rename(temporary.c_str(), path.c_str()) == 0;
+#else
     if (force) return ::rename(temporary.c_str(), path.c_str()) == 0;
     if (::link(temporary.c_str(), path.c_str()) == 0) {
         ::unlink(temporary.c_str());
@@ -82,6 +92,7 @@ bool placeFile(const std::string& temporary, const std::string& path, bool force
         return false;
     }
     return ::rename(temporary.c_str(), path.c_str()) == 0;
+#endif
 }
 
 }  // namespace
@@ -146,7 +157,9 @@ bool writeOutputFile(const std::string& path, const std::string& content, bool f
     // mkstemp makes the file private; give it the usual permissions.
     mode_t mask = ::umask(0);
     ::umask(mask);
+#ifndef _WIN32
     ::fchmod(fd, 0666 & ~mask);
+#endif
     bool written = writeAll(fd, content);
     int writeErrno = errno;
     if (::close(fd) != 0 && written) {
