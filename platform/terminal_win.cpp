@@ -11,8 +11,6 @@
 // continue on Windows.
 #include "platform/terminal.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -41,15 +39,6 @@ char restoreBytes[256];
 volatile LONG restoreLength = 0;
 
 bool installed = false;
-
-// Standard output and error write the bytes they are given, "\n" as "\n",
-// as on POSIX; standard input is read as it is.
-const bool binaryStreams = [] {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    _setmode(_fileno(stdin), _O_BINARY);
-    return true;
-}();
 
 bool haveInput() {
     if (haveInputMode) return true;
