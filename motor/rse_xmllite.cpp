@@ -2,12 +2,15 @@
 // parser Windows carries (xmllite.dll), loaded when the first .rse file is
 // read, so no parser ships with the programs.
 //
-// The text reaches XmlLite as UTF-16, decoded here by the rules of the expat
-// reader: a declared UTF-8, US-ASCII, ISO-8859-1 or windows-1252; without a
-// declared encoding UTF-8, or ISO-8859-1 when the text is no valid UTF-8. The
-// declaration's encoding is blanked out, so that XmlLite reads the UTF-16 it
-// is given. Messages of a malformed file name XmlLite's error code, where
-// expat's reader gives expat's words.
+// The text reaches XmlLite as UTF-8 with a byte-order mark, decoded here by
+// the rules of the expat reader: a declared UTF-8, US-ASCII, ISO-8859-1 or
+// windows-1252; without a declared encoding UTF-8, or ISO-8859-1 when the
+// text is no valid UTF-8. The declaration's encoding is blanked out, so that
+// XmlLite reads the UTF-8 it is given. (UTF-8, not UTF-16: Wine's XmlLite
+// loses its place in long UTF-16 input.) Malformed XML is told in expat's
+// words where XmlLite's error has one (unclosed token, mismatched tag,
+// undefined entity, unknown encoding), else as not well-formed with
+// XmlLite's code.
 #include <shlwapi.h>
 #include <windows.h>
 #include <xmllite.h>
@@ -120,6 +123,21 @@ bool readElement(IXmlReader* reader, std::string& name, std::vector<std::string>
     return true;
 }
 
+std::string xmlError(HRESULT status) {
+    switch (static_cast<unsigned long>(status)) {
+        case MX_E_INPUTEND: return "XML error: unclosed token";
+        case WC_E_ELEMENTMATCH: return "XML error: mismatched tag";
+        case WC_E_UNDECLAREDENTITY: return "XML error: undefined entity";
+        case MX_E_ENCODING:
+        case MX_E_ENCODINGSWITCH:
+        case MX_E_ENCODINGSIGNATURE: return "XML error: unknown encoding";
+        default: break;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "XML error: not well-formed (XmlLite 0x%08lX)", static_cast<unsigned long>(status));
+    return text;
+}
+
 }  // namespace
 
 bool parseRseText(const std::string& text, const std::string& fileName, std::vector<Motor>& motors,
@@ -153,9 +171,8 @@ bool parseRseText(const std::string& text, const std::string& fileName, std::vec
         error = fileName + ": .rse files need xmllite.dll, which this Windows does not have";
         return false;
     }
-    std::wstring input = L"\xFEFF" + wide;
-    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(input.data()),
-                                        static_cast<UINT>(input.size() * sizeof(wchar_t)));
+    std::string input = "\xEF\xBB\xBF" + utf8(wide.data(), static_cast<UINT>(wide.size()));
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(input.data()), static_cast<UINT>(input.size()));
     IXmlReader* reader = nullptr;
     if (!stream || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader), nullptr))) {
         if (stream) stream->Release();
@@ -186,11 +203,8 @@ bool parseRseText(const std::string& text, const std::string& fileName, std::vec
         }
     }
     if (!elements.failed && FAILED(status)) {
-        char code[64];
-        std::snprintf(code, sizeof code, "XML error: not well-formed (XmlLite 0x%08lX)",
-                      static_cast<unsigned long>(status));
         elements.failed = true;
-        elements.error = lineError(fileName, lineOf(reader, lineOffset), code);
+        elements.error = lineError(fileName, lineOf(reader, lineOffset), xmlError(status));
     }
     reader->Release();
     stream->Release();
