@@ -73,6 +73,11 @@ bool queueKey(const KEY_EVENT_RECORD& key) {
         return true;
     }
     unsigned c = key.uChar.UnicodeChar;
+    // Consoles that give these keys no character (Wine's on a terminal).
+    if (c == 0 && key.wVirtualKeyCode == VK_ESCAPE) c = 27;
+    if (c == 0 && key.wVirtualKeyCode == VK_RETURN) c = 13;
+    if (c == 0 && key.wVirtualKeyCode == VK_BACK) c = 8;
+    if (c == 0 && key.wVirtualKeyCode == VK_TAB) c = 9;
     if (c == 0 || (c >= 0xD800 && c < 0xE000)) return false;  // a modifier alone, or half a pair
     if (c < 0x80) {
         queue(static_cast<int>(c));
