@@ -9,11 +9,22 @@
 //              that runs on every way out of the program.
 //  safefile.h  output files replaced through a temporary file and a rename,
 //              so that a failed write leaves the old file as it was.
+//  userfile.h  the one reader of the files a user names: a regular file of
+//              at most 16 MiB, checked on the open descriptor.
+//  program.h   the program's name for every message and the window, and
+//              the end it takes when memory runs out.
+//  memstream.h a read-only C stream over bytes in memory.
+//
+// One file per operating system behind the same headers: NAME_win.cpp
+// stands in for NAME.cpp on Windows.
 //
 // Nothing here knows of rockets or charts.
 #pragma once
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/memstream.h"
+#include "platform/program.h"
 #include "platform/safefile.h"
 #include "platform/terminal.h"
+#include "platform/userfile.h"

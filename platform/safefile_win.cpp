@@ -7,8 +7,13 @@
 // target exists (it keeps the target's attributes) or MoveFileExW
 // (MOVEFILE_WRITE_THROUGH) when it does not. Names are UTF-8 and reach
 // Windows as wide characters. A target that refuses a new file beside it but
-// may be written is written in place. The memory backend writes to a scratch
-// file that is deleted when it is closed.
+// may be written is written in place. Under replaceNothing the new file is
+// moved into place with MoveFileExW without MOVEFILE_REPLACE_EXISTING, which
+// refuses a file of that name that appeared meanwhile. The memory backend
+// writes to a scratch file that is deleted when it is closed. The failing
+// disk has no hook into a stream's writes here (no fopencookie): with
+// setReplaceWriteFailure(n > 0, error) every commit of its files fails with
+// that error, as if the disk had filled before the end.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -95,15 +100,23 @@ int errnoOf(DWORD error) {
     }
 }
 
+// The failing disk: 0, or the error every commit of its files fails with.
+int failingFrom = 0;
+int failingError = 0;
+
 // A C stream over a Windows handle, binary; closing the stream closes it.
-FILE* streamOf(HANDLE handle) {
+FILE* streamOf(ReplaceFile* file, HANDLE handle) {
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    file->descriptor = fd;
     if (fd < 0) {
         CloseHandle(handle);
         return nullptr;
     }
     FILE* stream = _fdopen(fd, "wb");
-    if (!stream) _close(fd);
+    if (!stream) {
+        _close(fd);
+        file->descriptor = -1;
+    }
     return stream;
 }
 
@@ -115,6 +128,8 @@ bool closeStream(ReplaceFile* file) {
     errno = 0;
     if (std::fflush(stream) != 0) error = errno != 0 ? errno : EIO;
     else if (std::ferror(stream)) error = EIO;
+    if (error == 0 && file->backend == &replaceOnFailingDisk && failingFrom > 0 && !file->inPlace)
+        error = failingError;
     if (error == 0) {
         HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
         if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK && !FlushFileBuffers(handle))
@@ -178,9 +193,23 @@ bool openInPlace(ReplaceFile* file) {
         file->error = errnoOf(GetLastError());
         return false;
     }
-    file->stream = streamOf(handle);
+    file->stream = streamOf(file, handle);
     if (!file->stream) file->error = EMFILE;
     return file->stream != nullptr;
+}
+
+// The refusals of the stricter rules; false with the reason set.
+bool allowedByRule(ReplaceFile* file, DWORD attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // nothing there, or the open will say why
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        file->error = EISDIR;
+        return false;
+    }
+    if (file->rule == replaceNothing) {
+        file->error = EEXIST;
+        return false;
+    }
+    return true;
 }
 
 bool diskBegin(ReplaceFile* file, const char*) {
@@ -190,13 +219,15 @@ bool diskBegin(ReplaceFile* file, const char*) {
         return false;
     }
     DWORD attributes = GetFileAttributesW(target.c_str());
+    DWORD attributesError = GetLastError();
+    if (file->rule != replaceAsBefore && !allowedByRule(file, attributes)) return false;
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         file->error = EISDIR;
         return false;
     }
     // A device (NUL, CON) is written as it is.
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND)
+    if (!exists && attributesError != ERROR_FILE_NOT_FOUND && attributesError != ERROR_PATH_NOT_FOUND)
         return openInPlace(file);
 
     const char* slash = std::strrchr(file->target, '/');
@@ -236,7 +267,7 @@ bool diskBegin(ReplaceFile* file, const char*) {
             return false;
         }
         watchTemporary(name);
-        file->stream = streamOf(handle);
+        file->stream = streamOf(file, handle);
         if (!file->stream) {
             file->error = EMFILE;
             removeTemporary(file);
@@ -256,10 +287,12 @@ bool diskCommit(ReplaceFile* file) {
         std::wstring temporary = wide(file->temporary);
         std::wstring target = wide(file->target);
         bool placed = false;
-        if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (file->rule == replaceNothing)
+            placed = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
             placed = ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                   nullptr, nullptr) != 0;
-        if (!placed)
+        if (!placed && file->rule != replaceNothing)
             placed = MoveFileExW(temporary.c_str(), target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         if (!placed) {
@@ -290,6 +323,7 @@ struct MemoryFile {
 std::vector<MemoryFile> memoryFiles;
 
 bool memoryBegin(ReplaceFile* file, const char*) {
+    file->descriptor = -1;
     wchar_t folder[MAX_PATH + 1];
     wchar_t name[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
@@ -349,11 +383,21 @@ void memoryAbandon(ReplaceFile* file) {
 }  // namespace
 
 const ReplaceBackend replaceOnDisk = {"disk", diskBegin, diskCommit, diskAbandon};
+const ReplaceBackend replaceOnFailingDisk = {"failing disk", diskBegin, diskCommit, diskAbandon};
 const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, memoryAbandon};
 
 void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
 
+void setReplaceWriteFailure(int n, int error) {
+    failingFrom = n;
+    failingError = error;
+}
+
 FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
+    return beginReplaceAs(name, mode, replaceAsBefore, file);
+}
+
+FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, ReplaceFile* file) {
     for (ReplaceFile* pending = pendingFiles; pending; pending = pending->nextPending) {
         if (pending == file) {
             abandonReplace(file);
@@ -361,7 +405,10 @@ FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
         }
     }
     file->stream = nullptr;
+    file->descriptor = -1;
     file->error = 0;
+    file->reason = nullptr;
+    file->rule = rule;
     file->backend = activeBackend;
     file->nextPending = nullptr;
     file->inPlace = false;
@@ -393,7 +440,10 @@ void abandonReplace(ReplaceFile* file) {
     file->backend->abandon(file);
 }
 
-const char* replaceError(const ReplaceFile* file) { return std::strerror(file->error != 0 ? file->error : EIO); }
+const char* replaceError(const ReplaceFile* file) {
+    if (file->reason) return file->reason;
+    return std::strerror(file->error != 0 ? file->error : EIO);
+}
 
 bool memoryFileContents(const char* name, const char** data, size_t* size) {
     for (const MemoryFile& m : memoryFiles) {
