@@ -2,9 +2,9 @@
 // record is one per process, so every rocket is flown in this process, one
 // after another, whatever --jobs says. The results are the ones the workers
 // give elsewhere, so the output is the same for every number of jobs.
-#include <windows.h>
-
 #include "guide/guide.h"
+
+#include <windows.h>
 
 int usableCores() {
     DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
