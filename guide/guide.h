@@ -29,7 +29,8 @@
 // the same for every number of jobs. A worker ends with its parent
 // (PR_SET_PDEATHSIG, and a check of its parent's id right after the fork);
 // the first worker that fails stops the others at once. When no worker can
-// be started the rockets fly in this process, as with one job.
+// be started the rockets fly in this process, as with one job. On Windows,
+// which has no fork, workers_win.cpp flies every rocket in the process.
 //
 // Ballast (a target apogee M): ballast goes on in whole grams, launch mass =
 // the rocket's launch mass + grams / 1000. The answer is the heaviest

@@ -1,6 +1,6 @@
 // The pool of worker processes that flies the guide's rockets. Its whole
-// interface is flyRockets and usableCores (guide.h); another way to run the
-// flights (threads with a record of their own, one process) fits beside it.
+// interface is flyRockets and usableCores (guide.h); workers_win.cpp is the
+// other way, for Windows: every rocket in the process.
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
