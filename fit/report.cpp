@@ -1,0 +1,175 @@
+// The report of a fit, as text for a person and as CSV.
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "fit/fit.h"
+#include "tool/tool.h"
+
+const char* const fitCsvHeader =
+    "log,samples,pad_level_m,liftoff_log_s,liftoff_height_m,model_liftoff_s,apogee_m,apogee_s,drag,value,"
+    "band_low,band_high,band_low_open,band_high_open,altimeter_error_pct,model_apogee_m,model_apogee_s,"
+    "apogee_change_10pct,ascent_rms_m,ascent_samples,flights";
+
+namespace {
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// A word for a shell: as it is when it holds only plain characters, else in
+// single quotes.
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (unsigned char c : word) {
+        plain = plain && (std::isalnum(c) || std::string("_./-+=,:@%").find(static_cast<char>(c)) != std::string::npos);
+    }
+    if (plain) return word;
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string optionWords(const char* name, const std::string& value) { return std::string(" --") + name + " " + shellWord(value); }
+
+// The airframe as the user gave it, with the fitted drag in place of --cd.
+std::string airframeWords(const FitSettings& settings, const std::string& drag) {
+    const AirframeOptions& given = settings.airframe;
+    auto slot = [](int code) { return code - optionDiameter; };
+    std::string words;
+    if (given.given[slot(optionDiameter)]) words += optionWords("diameter", given.values[slot(optionDiameter)]);
+    if (given.given[slot(optionArea)]) words += optionWords("area", given.values[slot(optionArea)]);
+    words += optionWords("dry-mass", given.values[slot(optionDryMass)]);
+    words += drag;
+    if (given.given[slot(optionSiteAltitude)]) words += optionWords("site-altitude", given.values[slot(optionSiteAltitude)]);
+    return words;
+}
+
+bool tableFit(const FitReport& report) { return !report.settings->figures.dragSource.empty(); }
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string csvNumber(double value, const char* pattern) {
+    return std::isfinite(value) ? format(pattern, value) : std::string();
+}
+
+}  // namespace
+
+std::string formatReport(const FitReport& report) {
+    const FitSettings& settings = *report.settings;
+    const FitResult& fit = report.fit;
+    const bool table = tableFit(report);
+    const std::string quantity = table ? "factor" : "Cd";
+    std::string out;
+    if (report.log != nullptr) {
+        const FlightLog& log = *report.log;
+        const FlightMarks& marks = report.marks;
+        out += format("Log          %s: %zu samples; time '%s', altitude '%s' in %s (unit from %s)\n",
+                      terminalText(settings.logFile).c_str(), log.t.size(), terminalText(log.timeName).c_str(),
+                      terminalText(log.altitudeName).c_str(), log.unit == unitFeet ? "ft" : "m",
+                      terminalText(log.unitReason).c_str());
+        if (marks.padSamples > 0) {
+            out += format("Pad          %.2f m on the log's scale, the median of %zu samples before lift-off\n",
+                          marks.padLevel, marks.padSamples);
+        } else {
+            out += format("Pad          %.2f m on the log's scale, its first sample (it starts at lift-off)\n",
+                          marks.padLevel);
+        }
+        out += format("Lift-off     %.3f s on the log's clock, the first sample %.0f m above the pad (%.1f m);\n"
+                      "             the model passes %.1f m at %.3f s after ignition\n",
+                      marks.liftoffTime, liftoffHeight, marks.liftoffAltitude, marks.liftoffAltitude,
+                      marks.liftoffTime + report.clockShift);
+        out += format("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the log's clock),\n"
+                      "             the top of a running median over %.1f s\n",
+                      report.measuredApogee, report.measuredApogeeTime, marks.apogeeTime, 2 * medianHalfWidth);
+    } else {
+        out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
+    }
+    std::string band = format("%s%s to %s%s", fit.bandLowOpen ? "below " : "", gridText(fit.bandLow).c_str(),
+                              fit.bandHighOpen ? "above " : "", gridText(fit.bandHigh).c_str());
+    if (table) {
+        out += format("Drag factor  %s on every Cd of %s; %s for an apogee %g %% higher or lower\n",
+                      gridText(fit.value).c_str(), terminalText(settings.figures.dragSource).c_str(), band.c_str(),
+                      settings.altimeterError);
+    } else {
+        out += format("Fitted Cd    %s; %s for an apogee %g %% higher or lower\n", gridText(fit.value).c_str(),
+                      band.c_str(), settings.altimeterError);
+    }
+    out += format("Model        apogee %.1f m at %.2f s; 10 %% more %s moves it by %+.1f %%\n", fit.model.h,
+                  fit.model.t, quantity.c_str(), fit.tenPercentChange);
+    if (report.log != nullptr) {
+        out += format("Ascent RMS   %.1f m, log minus model over the %zu samples from lift-off to apogee\n",
+                      report.rms, report.ascentSamples);
+    }
+    out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
+
+    out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
+           "into the wind, climbs less than a vertical one, so this is an effective " + quantity + "\n"
+           "for rkt's vertical model: it carries the tilt too.\n";
+    double halfWidth = (fit.bandHigh - fit.bandLow) / 2 / fit.value;
+    if (fit.bandLowOpen || fit.bandHighOpen || halfWidth > wideBand) {
+        out += format("\nThe band is wide: 10 %% more %s moves this rocket's apogee by only %.1f %%, so an\n"
+                      "apogee off by %g %% leaves the %s anywhere %s. Take %s as a rough\n"
+                      "figure, not a measurement.\n",
+                      quantity.c_str(), std::fabs(fit.tenPercentChange), settings.altimeterError, quantity.c_str(),
+                      (fit.bandLowOpen || fit.bandHighOpen ? band : "from " + band).c_str(),
+                      gridText(fit.value).c_str());
+    }
+
+    std::string motor = optionWords("motor-file", settings.motorFile);
+    if (!settings.motorName.empty()) motor += optionWords("motor", settings.motorName);
+    if (table) {
+        out += format("\nTo use it: multiply the Cd column of %s by %s and give the new table\n"
+                      "to rkt-par and rkt-guide with --drag%s.\n",
+                      terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
+                      settings.outputFile.empty() ? "" : "; the rkt.par written holds it already");
+    } else {
+        std::string drag = optionWords("cd", gridText(fit.value));
+        out += "\nTo use it:\n";
+        out += terminalText("  rkt-par" + motor + airframeWords(settings, drag) + " --output rkt.par") + "\n";
+        out += terminalText("  rkt-guide" + airframeWords(settings, drag) + " MOTOR_FILE_OR_FOLDER...") + "\n";
+    }
+    return out;
+}
+
+std::string formatCsv(const FitReport& report) {
+    const FitResult& fit = report.fit;
+    const bool withLog = report.log != nullptr;
+    std::vector<std::string> fields;
+    fields.push_back(csvField(withLog ? report.settings->logFile : std::string()));
+    fields.push_back(withLog ? std::to_string(report.log->t.size()) : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.padLevel, "%.3f") : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.liftoffTime, "%.3f") : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.liftoffAltitude, "%.3f") : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.liftoffTime + report.clockShift, "%.3f") : std::string());
+    fields.push_back(csvNumber(report.measuredApogee, "%.3f"));
+    fields.push_back(withLog ? csvNumber(report.measuredApogeeTime, "%.3f") : std::string());
+    fields.push_back(tableFit(report) ? "factor" : "cd");
+    fields.push_back(gridText(fit.value));
+    fields.push_back(gridText(fit.bandLow));
+    fields.push_back(gridText(fit.bandHigh));
+    fields.push_back(fit.bandLowOpen ? "1" : "0");
+    fields.push_back(fit.bandHighOpen ? "1" : "0");
+    fields.push_back(csvNumber(report.settings->altimeterError, "%g"));
+    fields.push_back(csvNumber(fit.model.h, "%.3f"));
+    fields.push_back(csvNumber(fit.model.t, "%.3f"));
+    fields.push_back(csvNumber(fit.tenPercentChange, "%.3f"));
+    fields.push_back(withLog ? csvNumber(report.rms, "%.3f") : std::string());
+    fields.push_back(withLog ? std::to_string(report.ascentSamples) : std::string());
+    fields.push_back(std::to_string(fit.flights));
+    std::string out = std::string(fitCsvHeader) + "\r\n";
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
+    return out + "\r\n";
+}
