@@ -120,9 +120,9 @@ std::string formatReport(const FitReport& report) {
            "for rkt's vertical model: it carries the tilt too.\n";
     double halfWidth = (fit.bandHigh - fit.bandLow) / 2 / fit.value;
     if (fit.bandLowOpen || fit.bandHighOpen || halfWidth > wideBand) {
-        out += format("\nThe band is wide: 10 %% more %s moves this rocket's apogee by only %.1f %%, so an\n"
-                      "apogee off by %g %% leaves the %s anywhere %s. Take %s as a rough\n"
-                      "figure, not a measurement.\n",
+        out += format("\nThe band is wide: 10 %% more %s moves this rocket's apogee by only %.1f %%,\n"
+                      "so an apogee off by %g %% leaves the %s anywhere %s.\n"
+                      "Take %s as a rough figure, not a measurement.\n",
                       quantity.c_str(), std::fabs(fit.tenPercentChange), settings.altimeterError, quantity.c_str(),
                       (fit.bandLowOpen || fit.bandHighOpen ? band : "from " + band).c_str(),
                       gridText(fit.value).c_str());

@@ -149,7 +149,7 @@ void recordStep() {
 
 std::string gridText(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value);
+    std::snprintf(text, sizeof text, "%#.4g", value);
     return text;
 }
 
