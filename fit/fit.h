@@ -220,9 +220,12 @@ std::string formatReport(const FitReport& report);
 std::string formatCsv(const FitReport& report);
 extern const char* const fitCsvHeader;
 
-// The word for the band being too wide to trust (relative half-width above
-// this), used by the report.
+// The band's half-width, as a share of the value, above which the report
+// calls the value rough.
 constexpr double wideBand = 0.10;
+// The ascent RMS, as a share of the apogee, above which the report says the
+// climbs differ in shape.
+constexpr double roughAscent = 0.02;
 
 // Measured altitude (points) and simulated (a line) over the model's time,
 // 640 x 480, 16 colours, in a memory image; null without memory.

@@ -395,11 +395,11 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
     }
     if (log.unit == unitUnknown && lower(log.altitudeName) == "filtered_altitude_agl") {
         log.unit = unitMetres;
-        log.unitReason = "the format (CATS)";
+        log.unitReason = "the CATS format";
     }
     if (log.unit == unitUnknown && lower(log.altitudeName) == "height" && lower(names[0]) == "version") {
         log.unit = unitMetres;
-        log.unitReason = "the format (AltOS)";
+        log.unitReason = "the AltOS format";
     }
     if (log.unit == unitUnknown && pressureUsable) {
         log.unit = unitFromPressure(log.h, pressure);

@@ -37,19 +37,39 @@ std::string shellWord(const std::string& word) {
     return out + "'";
 }
 
-std::string optionWords(const char* name, const std::string& value) { return std::string(" --") + name + " " + shellWord(value); }
+std::string optionWords(const char* name, const std::string& value) {
+    return std::string("--") + name + " " + shellWord(value);
+}
 
 // The airframe as the user gave it, with the fitted drag in place of --cd.
-std::string airframeWords(const FitSettings& settings, const std::string& drag) {
+std::vector<std::string> airframeWords(const FitSettings& settings, const std::string& drag) {
     const AirframeOptions& given = settings.airframe;
     auto slot = [](int code) { return code - optionDiameter; };
-    std::string words;
-    if (given.given[slot(optionDiameter)]) words += optionWords("diameter", given.values[slot(optionDiameter)]);
-    if (given.given[slot(optionArea)]) words += optionWords("area", given.values[slot(optionArea)]);
-    words += optionWords("dry-mass", given.values[slot(optionDryMass)]);
-    words += drag;
-    if (given.given[slot(optionSiteAltitude)]) words += optionWords("site-altitude", given.values[slot(optionSiteAltitude)]);
+    std::vector<std::string> words;
+    if (given.given[slot(optionDiameter)]) words.push_back(optionWords("diameter", given.values[slot(optionDiameter)]));
+    if (given.given[slot(optionArea)]) words.push_back(optionWords("area", given.values[slot(optionArea)]));
+    words.push_back(optionWords("dry-mass", given.values[slot(optionDryMass)]));
+    words.push_back(drag);
+    if (given.given[slot(optionSiteAltitude)])
+        words.push_back(optionWords("site-altitude", given.values[slot(optionSiteAltitude)]));
     return words;
+}
+
+// A command line for a shell, wrapped before 78 columns with backslashes.
+std::string commandLine(const std::string& program, const std::vector<std::string>& words) {
+    const std::string indent(2 + program.size() + 1, ' ');
+    std::string out = "  " + program, line = out;
+    for (const std::string& word : words) {
+        std::string safe = terminalText(word);
+        if (line.size() + 1 + safe.size() > 76 && line.size() > indent.size()) {
+            out += " \\\n" + indent + safe;
+            line = indent + safe;
+        } else {
+            out += " " + safe;
+            line += " " + safe;
+        }
+    }
+    return out + "\n";
 }
 
 bool tableFit(const FitReport& report) { return !report.settings->figures.dragSource.empty(); }
@@ -76,7 +96,8 @@ std::string formatReport(const FitReport& report) {
     if (report.log != nullptr) {
         const FlightLog& log = *report.log;
         const FlightMarks& marks = report.marks;
-        out += format("Log          %s: %zu samples; time '%s', altitude '%s' in %s (unit from %s)\n",
+        out += format("Log          %s\n"
+                      "             %zu samples; time '%s', altitude '%s' in %s (the unit from %s)\n",
                       terminalText(settings.logFile).c_str(), log.t.size(), terminalText(log.timeName).c_str(),
                       terminalText(log.altitudeName).c_str(), log.unit == unitFeet ? "ft" : "m",
                       terminalText(log.unitReason).c_str());
@@ -87,12 +108,12 @@ std::string formatReport(const FitReport& report) {
             out += format("Pad          %.2f m on the log's scale, its first sample (it starts at lift-off)\n",
                           marks.padLevel);
         }
-        out += format("Lift-off     %.3f s on the log's clock, the first sample %.0f m above the pad (%.1f m);\n"
+        out += format("Lift-off     %.3f s on the log's clock: the first sample %.0f m above the pad (%.1f m);\n"
                       "             the model passes %.1f m at %.3f s after ignition\n",
                       marks.liftoffTime, liftoffHeight, marks.liftoffAltitude, marks.liftoffAltitude,
                       marks.liftoffTime + report.clockShift);
-        out += format("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the log's clock),\n"
-                      "             the top of a running median over %.1f s\n",
+        out += format("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the\n"
+                      "             log's clock), the top of a running median over %.1f s\n",
                       report.measuredApogee, report.measuredApogeeTime, marks.apogeeTime, 2 * medianHalfWidth);
     } else {
         out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
@@ -118,6 +139,13 @@ std::string formatReport(const FitReport& report) {
     out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
            "into the wind, climbs less than a vertical one, so this is an effective " + quantity + "\n"
            "for rkt's vertical model: it carries the tilt too.\n";
+    if (report.log != nullptr && report.rms > roughAscent * report.measuredApogee) {
+        out += format("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
+                      "another shape than the flight's (a tilted or turning flight, a motor that\n"
+                      "burnt otherwise than its file, the barometer's dip near Mach 1), so the %s\n"
+                      "matches the apogee, not the whole climb.\n",
+                      report.rms, report.rms / report.measuredApogee * 100, quantity.c_str());
+    }
     double halfWidth = (fit.bandHigh - fit.bandLow) / 2 / fit.value;
     if (fit.bandLowOpen || fit.bandHighOpen || halfWidth > wideBand) {
         out += format("\nThe band is wide: 10 %% more %s moves this rocket's apogee by only %.1f %%,\n"
@@ -128,18 +156,20 @@ std::string formatReport(const FitReport& report) {
                       gridText(fit.value).c_str());
     }
 
-    std::string motor = optionWords("motor-file", settings.motorFile);
-    if (!settings.motorName.empty()) motor += optionWords("motor", settings.motorName);
+    std::vector<std::string> motor{optionWords("motor-file", settings.motorFile)};
+    if (!settings.motorName.empty()) motor.push_back(optionWords("motor", settings.motorName));
     if (table) {
         out += format("\nTo use it: multiply the Cd column of %s by %s and give the new table\n"
                       "to rkt-par and rkt-guide with --drag%s.\n",
                       terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
                       settings.outputFile.empty() ? "" : "; the rkt.par written holds it already");
     } else {
-        std::string drag = optionWords("cd", gridText(fit.value));
-        out += "\nTo use it:\n";
-        out += terminalText("  rkt-par" + motor + airframeWords(settings, drag) + " --output rkt.par") + "\n";
-        out += terminalText("  rkt-guide" + airframeWords(settings, drag) + " MOTOR_FILE_OR_FOLDER...") + "\n";
+        std::vector<std::string> airframe = airframeWords(settings, optionWords("cd", gridText(fit.value)));
+        std::vector<std::string> par = motor;
+        par.insert(par.end(), airframe.begin(), airframe.end());
+        par.push_back("--output rkt.par");
+        airframe.push_back("MOTOR_FILE_OR_FOLDER...");
+        out += "\nTo use it:\n" + commandLine("rkt-par", par) + commandLine("rkt-guide", airframe);
     }
     return out;
 }
