@@ -310,16 +310,18 @@ int runFit(int argc, char** argv) {
     FitStatus status = fitDrag(*motor, settings.figures, table, guess, report.measuredApogee,
                                settings.altimeterError, report.fit);
     const char* quantity = table ? "drag factor" : "Cd";
+    const std::string check = settings.apogeeOnly ? " (check the motor, the masses and the apogee)"
+                                                  : " (check the motor, the masses and the log's unit)";
     if (status == fitTooLow) {
         printError("the model cannot reach the measured apogee of " + metresText(report.measuredApogee) +
                    ": with a " + quantity + " of " + gridText(lowestDrag) + " it climbs only to " +
-                   metresText(report.fit.model.h) + " (check the motor, the masses and the log's unit)");
+                   metresText(report.fit.model.h) + check);
         return 1;
     }
     if (status == fitTooHigh) {
         printError("the model cannot come down to the measured apogee of " + metresText(report.measuredApogee) +
                    ": with a " + quantity + " of " + gridText(highestDrag) + " it still climbs to " +
-                   metresText(report.fit.model.h) + " (check the motor, the masses and the log's unit)");
+                   metresText(report.fit.model.h) + check);
         return 1;
     }
 

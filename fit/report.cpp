@@ -118,18 +118,20 @@ std::string formatReport(const FitReport& report) {
     } else {
         out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
     }
-    std::string band = format("%s%s to %s%s", fit.bandLowOpen ? "below " : "", gridText(fit.bandLow).c_str(),
-                              fit.bandHighOpen ? "above " : "", gridText(fit.bandHigh).c_str());
+    std::string band = format("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
+                              gridText(fit.bandHigh).c_str(), fit.bandHighOpen ? " or more" : "");
+    const std::string tenPercent = table ? "a 10 % larger factor" : "10 % more Cd";
     if (table) {
-        out += format("Drag factor  %s on every Cd of %s; %s for an apogee %g %% higher or lower\n",
-                      gridText(fit.value).c_str(), terminalText(settings.figures.dragSource).c_str(), band.c_str(),
-                      settings.altimeterError);
+        out += format("Drag factor  %s; %s for an apogee %g %% higher or lower\n"
+                      "             (one factor on every Cd of %s)\n",
+                      gridText(fit.value).c_str(), band.c_str(), settings.altimeterError,
+                      terminalText(settings.figures.dragSource).c_str());
     } else {
         out += format("Fitted Cd    %s; %s for an apogee %g %% higher or lower\n", gridText(fit.value).c_str(),
                       band.c_str(), settings.altimeterError);
     }
-    out += format("Model        apogee %.1f m at %.2f s; 10 %% more %s moves it by %+.1f %%\n", fit.model.h,
-                  fit.model.t, quantity.c_str(), fit.tenPercentChange);
+    out += format("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,
+                  fit.model.t, tenPercent.c_str(), fit.tenPercentChange);
     if (report.log != nullptr) {
         out += format("Ascent RMS   %.1f m, log minus model over the %zu samples from lift-off to apogee\n",
                       report.rms, report.ascentSamples);
@@ -137,8 +139,8 @@ std::string formatReport(const FitReport& report) {
     out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
 
     out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
-           "into the wind, climbs less than a vertical one, so this is an effective " + quantity + "\n"
-           "for rkt's vertical model: it carries the tilt too.\n";
+           "into the wind, climbs less than a vertical one, so this is an effective " +
+           std::string(table ? "drag" : "Cd") + "\nfor rkt's vertical model: it carries the tilt too.\n";
     if (report.log != nullptr && report.rms > roughAscent * report.measuredApogee) {
         out += format("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
                       "another shape than the flight's (a tilted or turning flight, a motor that\n"
@@ -146,14 +148,19 @@ std::string formatReport(const FitReport& report) {
                       "matches the apogee, not the whole climb.\n",
                       report.rms, report.rms / report.measuredApogee * 100, quantity.c_str());
     }
+    if (fit.bandLowOpen || fit.bandHighOpen) {
+        out += format("\nThe band runs past the values tried (%g to %g), so it is wider than it\n"
+                      "shows; a %s this near the end is worth a second look at the motor and\n"
+                      "the masses.\n",
+                      lowestDrag, highestDrag, quantity.c_str());
+    }
     double halfWidth = (fit.bandHigh - fit.bandLow) / 2 / fit.value;
-    if (fit.bandLowOpen || fit.bandHighOpen || halfWidth > wideBand) {
-        out += format("\nThe band is wide: 10 %% more %s moves this rocket's apogee by only %.1f %%,\n"
-                      "so an apogee off by %g %% leaves the %s anywhere %s.\n"
+    if (halfWidth > wideBand) {
+        out += format("\nThe band is wide: %s moves this rocket's apogee by only %.1f %%,\n"
+                      "so an apogee off by %g %% leaves the %s anywhere from %s.\n"
                       "Take %s as a rough figure, not a measurement.\n",
-                      quantity.c_str(), std::fabs(fit.tenPercentChange), settings.altimeterError, quantity.c_str(),
-                      (fit.bandLowOpen || fit.bandHighOpen ? band : "from " + band).c_str(),
-                      gridText(fit.value).c_str());
+                      tenPercent.c_str(), std::fabs(fit.tenPercentChange), settings.altimeterError, quantity.c_str(),
+                      band.c_str(), gridText(fit.value).c_str());
     }
 
     std::vector<std::string> motor{optionWords("motor-file", settings.motorFile)};
