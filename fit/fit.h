@@ -42,7 +42,9 @@
 //     side), so that one sample kicked by an ejection charge does not count,
 //     and only once the smoothed altitude falls again by at least 5 m or
 //     0.5 % of it: a log that ends while climbing shows no apogee.
-//   The ascent is the samples from lift-off to apogee.
+//   A log whose running median never rises liftoffHeight above the pad has
+//   no lift-off, whatever single samples do. The ascent is the samples from
+//   lift-off to apogee.
 //
 // The fit flies only through sim/ with a 1 ms step, as rkt flies its report;
 // rkt flying the rkt.par of the fitted rocket reaches the same apogee. The
@@ -92,9 +94,13 @@ struct FlightLog {
     std::string unitReason;              // "the header", "the pressure column", "--feet", ...
 };
 
+// At most this many samples within 0.5 s (10,000 a second).
+constexpr size_t maxSamplesPerWindow = 5000;
+
 // Reads a log's text. Fails on a text without a header row, with fewer than
-// two samples, with a field that is not a number, or with time going back;
-// messages are "FILE:LINE: what" or "FILE: what".
+// two samples, with a field that is not a number, with time going back, or
+// with more than maxSamplesPerWindow samples within 0.5 s; messages are
+// "FILE:LINE: what" or "FILE: what".
 bool parseLog(const std::string& text, const std::string& fileName, const LogChoice& choice, FlightLog& log,
               std::string& error);
 

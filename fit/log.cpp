@@ -386,6 +386,14 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
         return fail(0, log.t.empty() ? "no samples after the header row" : "one sample only; a flight needs more");
     }
 
+    // The running median's window stays small for any altimeter's rate.
+    for (size_t low = 0, high = 0; high < log.t.size(); ++high) {
+        while (log.t[low] < log.t[high] - 2 * medianHalfWidth) ++low;
+        if (high - low >= maxSamplesPerWindow)
+            return fail(0, "more than " + std::to_string(maxSamplesPerWindow) + " samples within 0.5 s at " +
+                               formatNumber(log.t[high]) + " s; not a log of an altimeter");
+    }
+
     // The unit: the command line, the header, the known formats, the pressure.
     log.unit = choice.unit;
     log.unitReason = choice.unit == unitFeet ? "--feet" : "--metres";

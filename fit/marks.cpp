@@ -95,6 +95,11 @@ bool findFlightMarks(const FlightLog& log, FlightMarks& marks, std::string& erro
     for (size_t i = liftoff; i < t.size(); ++i)
         if (smooth[i] > smooth[top]) top = i;
     double apogee = smooth[top] - pad;
+    if (apogee < liftoffHeight) {
+        error = "no lift-off: single samples rise " + metres(liftoffHeight) +
+                " above the pad, but the running median never does (highest " + metres(apogee) + " above it)";
+        return false;
+    }
     double lowestAfter = *std::min_element(smooth.begin() + static_cast<std::ptrdiff_t>(top), smooth.end());
     double fall = std::max(5.0, 0.005 * apogee);
     if (!(smooth[top] - lowestAfter >= fall)) {

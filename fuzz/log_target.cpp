@@ -37,8 +37,7 @@ void checkLog(const std::string& text, const LogChoice& choice) {
         return;
     }
     if (marks.liftoffIndex > marks.apogeeIndex || marks.apogeeIndex >= log.t.size()) std::abort();
-    if (!(marks.liftoffAltitude >= liftoffHeight) || !(marks.apogee >= marks.liftoffAltitude - 1e-6 * std::fabs(marks.apogee)))
-        std::abort();
+    if (!(marks.liftoffAltitude >= liftoffHeight) || !(marks.apogee >= liftoffHeight)) std::abort();
 }
 
 }  // namespace

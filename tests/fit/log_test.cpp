@@ -81,7 +81,10 @@ TEST(LogFormats, BadLogsAreRefusedWithWhatWasFound) {
         std::string text;
         const char* message;
     };
+    std::string crowded = "time,altitude (m)\n";
+    for (int i = 0; i <= 5000; ++i) crowded += "1,0\n";
     const BadCase cases[] = {
+        {"more samples than any altimeter takes", crowded, "log.csv: more than 5000 samples within 0.5 s at 1 s"},
         {"no header", "0,0\n0.1,5\n0.2,9\n", "log.csv: no header row naming a time and an altitude column"},
         {"a header without altitude", "time,pressure\n0,1000\n", "the first line has 'time', 'pressure'"},
         {"text in the numbers", "time,altitude (m)\n0,0\n0.1,abc\n", "log.csv:3: altitude 'abc' is not a number"},
@@ -152,9 +155,12 @@ TEST(FlightMarks, PadLiftoffAndApogee) {
     EXPECT_LT(marks.apogee, 450);
     EXPECT_NEAR(marks.apogeeTime, 3.5, 0.3);
 
-    // No lift-off, and a log that ends while still climbing.
+    // No lift-off: never 10 m up, or one kicked sample alone; and a log that
+    // ends while still climbing.
     EXPECT_FALSE(findFlightMarks(logOf({0, 1, 2}, {5, 9, 14.9}), marks, error));
     EXPECT_EQ(error.rfind("no lift-off", 0), 0u) << error;
+    EXPECT_FALSE(findFlightMarks(logOf({0, 0.05, 0.1, 0.15, 0.2, 1}, {0, 0, 15, 0, 0, 0}), marks, error));
+    EXPECT_EQ(error.rfind("no lift-off: single samples", 0), 0u) << error;
     std::vector<double> climbT, climbH;
     for (int i = 0; i < 100; ++i) {
         climbT.push_back(i * 0.05);
