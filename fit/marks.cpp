@@ -64,7 +64,8 @@ bool findFlightMarks(const FlightLog& log, FlightMarks& marks, std::string& erro
     // first sample and search again until they agree.
     double pad = h[0];
     size_t liftoff = 0;
-    for (int round = 0; round < 8; ++round) {
+    bool settled = false;
+    for (int round = 0; round < 8 && !settled; ++round) {
         liftoff = t.size();
         for (size_t i = 0; i < t.size(); ++i) {
             if (h[i] - pad >= liftoffHeight) {
@@ -82,8 +83,12 @@ bool findFlightMarks(const FlightLog& log, FlightMarks& marks, std::string& erro
         for (size_t i = 0; i < liftoff && t[i] < t[liftoff] - padMargin; ++i) before.push_back(h[i]);
         marks.padSamples = before.size();
         double next = before.empty() ? h[0] : medianOf(before);
-        if (next == pad) break;
+        settled = next == pad;
         pad = next;
+    }
+    if (!settled) {
+        error = "no lift-off: the log has no steady pad level before it climbs";
+        return false;
     }
     marks.padLevel = pad;
     marks.liftoffIndex = liftoff;
