@@ -60,23 +60,24 @@ struct Search {
     bool table;
     std::map<double, Apogee> flown;
     int flights = 0;
-
-    Apogee at(double value) {
-        auto found = flown.find(value);
-        if (found != flown.end()) return found->second;
-        ++flights;
-        Apogee apogee = flyApogee(rocketFor(motor, figuresWithDrag(figures, table, value)));
-        flown[value] = apogee;
-        return apogee;
-    }
 };
+
+// The apogee with `value`, flown the first time it is asked for.
+Apogee apogeeAt(Search& search, double value) {
+    auto found = search.flown.find(value);
+    if (found != search.flown.end()) return found->second;
+    ++search.flights;
+    Apogee apogee = flyApogee(rocketFor(search.motor, figuresWithDrag(search.figures, search.table, value)));
+    search.flown[value] = apogee;
+    return apogee;
+}
 
 // The grid value between `low` and `high` whose apogee is nearest `target`,
 // given apogee(low) >= target >= apogee(high). Illinois: the secant through
 // the bracket's ends, the weight of an end kept twice in a row halved.
 double solve(Search& search, double target, double lowValue, double highValue) {
     GridPoint low = nearestPoint(lowValue), high = nearestPoint(highValue);
-    double fLow = search.at(valueOf(low)).h - target, fHigh = search.at(valueOf(high)).h - target;
+    double fLow = apogeeAt(search, valueOf(low)).h - target, fHigh = apogeeAt(search, valueOf(high)).h - target;
     if (fLow == 0) return valueOf(low);
     if (fHigh == 0) return valueOf(high);
     double wLow = fLow, wHigh = fHigh;
@@ -88,7 +89,7 @@ double solve(Search& search, double target, double lowValue, double highValue) {
         GridPoint middle = nearestPoint(c);
         if (!(valueOf(middle) > a)) middle = nextPoint(low);
         if (!(valueOf(middle) < b)) middle = previousPoint(high);
-        double f = search.at(valueOf(middle)).h - target;
+        double f = apogeeAt(search, valueOf(middle)).h - target;
         if (f == 0) return valueOf(middle);
         if (f > 0) {
             low = middle;
@@ -112,7 +113,7 @@ bool bracketLower(Search& search, double target, double from, double& low, doubl
     high = from;
     for (;;) {
         double next = std::max(gridValue(high / 1.5), lowestDrag);
-        if (search.at(next).h >= target) {
+        if (apogeeAt(search, next).h >= target) {
             low = next;
             return true;
         }
@@ -126,7 +127,7 @@ bool bracketHigher(Search& search, double target, double from, double& low, doub
     low = from;
     for (;;) {
         double next = std::min(gridValue(low * 1.5), highestDrag);
-        if (search.at(next).h <= target) {
+        if (apogeeAt(search, next).h <= target) {
             high = next;
             return true;
         }
@@ -177,18 +178,18 @@ FitStatus fitDrag(const Motor& motor, const RocketFigures& figures, bool table, 
     double start = gridValue(std::clamp(std::isfinite(guess) ? guess : 1.0, lowestDrag, highestDrag));
     double low = start, high = start;
     FitStatus status = fitFound;
-    if (search.at(start).h >= target) {
+    if (apogeeAt(search, start).h >= target) {
         if (!bracketHigher(search, target, start, low, high)) status = fitTooHigh;
     } else if (!bracketLower(search, target, start, low, high)) {
         status = fitTooLow;
     }
     if (status != fitFound) {
-        result.model = search.at(status == fitTooHigh ? highestDrag : lowestDrag);
+        result.model = apogeeAt(search, status == fitTooHigh ? highestDrag : lowestDrag);
         result.flights = search.flights;
         return status;
     }
     result.value = solve(search, target, low, high);
-    result.model = search.at(result.value);
+    result.model = apogeeAt(search, result.value);
 
     // The band: the values for the apogee `errorPercent` higher and lower.
     double higher = target * (1 + errorPercent / 100), lower = target * (1 - errorPercent / 100);
