@@ -17,7 +17,7 @@ const std::string flights = std::string(RKT_SOURCE_DIR) + "/tests/fit/flights/";
 
 struct Prometheus {
     Motor motor;
-    RocketFigures figures{};
+    Airframe figures{};
     FlightLog log;
     FlightMarks marks{};
     bool ready = false;

@@ -9,14 +9,9 @@
 
 #include "fit/fit.h"
 #include "par/par.h"
-#include "platform/keyboard.h"
-#include "platform/display.h"
 #include "guide/guide.h"
-#include "tool/tool.h"
-
-#ifndef RKT_VERSION
-#define RKT_VERSION "unknown"
-#endif
+#include "platform/keyboard.h"
+#include "platform/program.h"
 
 const char* const fitHelpText =
     "Usage: rkt-fit --motor-file FILE (--diameter MM | --area M2) --dry-mass KG\n"
@@ -114,14 +109,6 @@ const struct option fitOptions[fitOptionCount] = {
     {"meters", no_argument, nullptr, optionMeters},
 };
 
-void printError(const std::string& message) { std::fprintf(stderr, "rkt-fit: %s\n", message.c_str()); }
-
-int usageError(const std::string& message) {
-    printError(message);
-    std::fprintf(stderr, "Try 'rkt-fit --help' for more information.\n");
-    return 2;
-}
-
 bool saveChart(const RasterImage* image, const std::string& fileName, std::string& error) {
     bool saved = saveGuideChart(image, fileName, error);
     if (!saved) error = terminalText(error);
@@ -129,7 +116,6 @@ bool saveChart(const RasterImage* image, const std::string& fileName, std::strin
 }
 
 void showChart(const RasterImage* image) {
-    displayProgramName = "rkt-fit";
     RasterImage* screen = createScreenImage();
     if (screen == nullptr) return;
     for (int16_t y = 0; y < image->height && y < screen->height; ++y) {
@@ -258,6 +244,7 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
 }
 
 int runFit(int argc, char** argv) {
+    startProgram("rkt-fit", 1);
     FitSettings settings;
     std::string error;
     switch (parseFitCommandLine(argc, argv, settings, error)) {
@@ -266,7 +253,7 @@ int runFit(int argc, char** argv) {
             std::fputs(fitHelpText, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
         case fitVersion:
-            std::printf("rkt-fit %s\n", RKT_VERSION);
+            std::printf("rkt-fit %s\n", toolVersion());
             return std::fflush(stdout) == 0 ? 0 : 2;
         case fitRun: break;
     }
@@ -326,7 +313,7 @@ int runFit(int argc, char** argv) {
         return 1;
     }
 
-    const RocketFigures fitted = figuresWithDrag(settings.figures, table, report.fit.value);
+    const Airframe fitted = figuresWithDrag(settings.figures, table, report.fit.value);
     const RocketRows rows = rocketFor(*motor, fitted);
     double logAscent = report.log ? report.marks.apogeeTime - report.marks.liftoffTime : 0;
     flyTrajectory(rows, 1.5 * std::max(report.fit.model.t, logAscent) + 5, report.path);

@@ -55,8 +55,9 @@
 //
 // Failure convention: operations that can fail return false with a one-line
 // message in `error` and print nothing; runFit alone prints, with the prefix
-// "rkt-fit: ". Every text from outside in a message goes through
-// terminalText (tool/tool.h). Results are plain values owned by the caller.
+// "rkt-fit: " (tool.h's printError). Every text from outside in a message
+// goes through terminalText (tool.h). Results are plain values owned by the
+// caller.
 #pragma once
 
 #include <cstddef>
@@ -65,13 +66,12 @@
 
 #include "motor/motor.h"
 #include "raster/raster.h"
+#include "tool/tool.h"
 
 // ---- the log ----
 
-// The largest log file read.
-constexpr size_t maxLogBytes = size_t(16) << 20;
-
-// The bytes of a user's log: a regular file of at most maxLogBytes.
+// The bytes of a user's log through the one reader of users' files
+// (platform/userfile.h: a regular file of at most userFileLimit bytes);
 // "PATH: reason" when it cannot be read.
 bool readLogFile(const std::string& path, std::string& text, std::string& error);
 
@@ -134,7 +134,7 @@ constexpr double lowestDrag = 0.05, highestDrag = 5;
 
 // The rocket with `value` as its drag: a single coefficient, or with
 // `table` every Cd of figures.drag times value.
-RocketFigures figuresWithDrag(const RocketFigures& figures, bool table, double value);
+Airframe figuresWithDrag(const Airframe& figures, bool table, double value);
 
 // The apogee and its time of one flight of the rocket, 1 ms step.
 struct Apogee {
@@ -158,7 +158,7 @@ enum FitStatus { fitFound, fitTooLow, fitTooHigh };
 // The search starts at `guess` and widens by steps of 1.5 until it brackets
 // the target. fitTooLow: even the least drag stays below the target;
 // fitTooHigh: even the most goes above it (result.model holds that flight).
-FitStatus fitDrag(const Motor& motor, const RocketFigures& figures, bool table, double guess, double target,
+FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
                   double errorPercent, FitResult& result);
 
 // The 4-significant-digit grid: the nearest value to x, and its text.
@@ -187,7 +187,7 @@ double ascentRms(const FlightLog& log, const FlightMarks& marks, const Trajector
 // ---- the command ----
 
 struct FitSettings {
-    RocketFigures figures{};
+    Airframe figures{};
     AirframeOptions airframe{};  // the option values as given, for the commands printed
     std::string motorFile, motorName;
     std::string logFile;             // empty with --apogee
@@ -201,7 +201,7 @@ struct FitSettings {
 
 enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };
 
-// getopt_long over rkt-fit's options and the airframe options of motor.h;
+// getopt_long over rkt-fit's options and the airframe options of tool.h;
 // fitCommandError with a usage message (status 2). Files are not read here.
 FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error);
 extern const char* const fitHelpText;

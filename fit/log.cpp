@@ -1,13 +1,10 @@
 // Reading altimeter logs: the file, the header row, the columns and units.
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <cstdlib>
 
 #include "fit/fit.h"
-#include "tool/tool.h"
+#include "platform/userfile.h"
 
 namespace {
 
@@ -261,41 +258,9 @@ LengthUnit unitFromPressure(const std::vector<double>& altitude, const std::vect
 }  // namespace
 
 bool readLogFile(const std::string& path, std::string& text, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code code;
-    fs::file_status status = fs::status(path, code);
-    if (code) {
-        error = terminalText(path) + ": " + code.message();
-        return false;
-    }
-    if (!fs::is_regular_file(status)) {
-        error = terminalText(path) + ": not a regular file";
-        return false;
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = terminalText(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    size_t got;
-    bool tooLarge = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (text.size() + got > maxLogBytes) {
-            tooLarge = true;
-            break;
-        }
-        text.append(buffer, got);
-    }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (tooLarge) {
-        error = terminalText(path) + ": larger than 16 MiB, not an altimeter log";
-        return false;
-    }
-    if (failed) {
-        error = terminalText(path) + ": read error";
+    std::string reason;
+    if (!readUserFile(path.c_str(), text, reason)) {
+        error = terminalText(path) + ": " + reason;
         return false;
     }
     return true;

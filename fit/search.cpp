@@ -56,7 +56,7 @@ bool samePoint(GridPoint a, GridPoint b) { return a.mantissa == b.mantissa && a.
 // The flights of one fit, each value flown once.
 struct Search {
     const Motor& motor;
-    const RocketFigures& figures;
+    const Airframe& figures;
     bool table;
     std::map<double, Apogee> flown;
     int flights = 0;
@@ -154,8 +154,8 @@ std::string gridText(double value) {
     return text;
 }
 
-RocketFigures figuresWithDrag(const RocketFigures& figures, bool table, double value) {
-    RocketFigures result = figures;
+Airframe figuresWithDrag(const Airframe& figures, bool table, double value) {
+    Airframe result = figures;
     if (table) {
         for (double& cd : result.drag.cdValues) cd = cd * value;
     } else {
@@ -171,7 +171,7 @@ Apogee flyApogee(const RocketRows& rows) {
     return Apogee{summary.hmax, summary.tHmax};
 }
 
-FitStatus fitDrag(const Motor& motor, const RocketFigures& figures, bool table, double guess, double target,
+FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
                   double errorPercent, FitResult& result) {
     result = FitResult{};
     Search search{motor, figures, table, {}, 0};

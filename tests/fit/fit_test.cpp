@@ -13,7 +13,7 @@ namespace {
 
 struct ExampleRocket {
     Motor motor;
-    RocketFigures figures;
+    Airframe figures;
 };
 
 // The example motor in a 24 mm rocket of 50 g.
@@ -21,7 +21,7 @@ ExampleRocket exampleRocket() {
     std::vector<Motor> motors;
     std::string error;
     EXPECT_TRUE(readMotorFile(std::string(RKT_SOURCE_DIR) + "/examples/example-motor.eng", motors, error)) << error;
-    ExampleRocket rocket{motors.at(0), RocketFigures{}};
+    ExampleRocket rocket{motors.at(0), Airframe{}};
     rocket.figures.referenceArea = areaFromDiameter(24);
     rocket.figures.dryMass = 0.05;
     rocket.figures.siteAltitude = 250;
@@ -96,7 +96,7 @@ TEST(FitSearch, FindsTheValueFlownToItsFourDigits) {
     };
     for (const Case& c : {Case{false, 0.6, 0.6}, Case{false, 1.234, 0.1}, Case{true, 1.3, 1.0}, Case{true, 0.07123, 1.0}}) {
         SCOPED_TRACE(c.flown);
-        RocketFigures figures = rocket.figures;
+        Airframe figures = rocket.figures;
         if (c.table) figures.drag = DragRows{{0.0, 0.8, 1.2}, {0.5, 0.55, 0.8}};
         double target = flyApogee(rocketFor(rocket.motor, figuresWithDrag(figures, c.table, c.flown))).h;
         FitResult fit;

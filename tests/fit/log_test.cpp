@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit/fit.h"
+#include "platform/userfile.h"
 #include "tests/support/files.h"
 
 namespace fs = std::filesystem;
@@ -110,14 +111,14 @@ TEST(LogFile, OnlyRegularFilesUpTo16MiBAreRead) {
     std::string folder = makeTempFolder("fit-log");
     ASSERT_FALSE(folder.empty());
     std::string text, error;
-    writeFile(folder + "/full.csv", std::string(maxLogBytes, 'x'));
+    writeFile(folder + "/full.csv", std::string(userFileLimit, 'x'));
     EXPECT_TRUE(readLogFile(folder + "/full.csv", text, error)) << error;
-    EXPECT_EQ(text.size(), maxLogBytes);
-    writeFile(folder + "/over.csv", std::string(maxLogBytes + 1, 'x'));
+    EXPECT_EQ(text.size(), userFileLimit);
+    writeFile(folder + "/over.csv", std::string(userFileLimit + 1, 'x'));
     EXPECT_FALSE(readLogFile(folder + "/over.csv", text, error));
     EXPECT_NE(error.find("larger than 16 MiB"), std::string::npos) << error;
     EXPECT_FALSE(readLogFile(folder, text, error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(folder + ": ", 0), 0u) << error;
     EXPECT_FALSE(readLogFile(folder + "/missing.csv", text, error));
     EXPECT_EQ(error.rfind(folder + "/missing.csv: ", 0), 0u) << error;
     fs::remove_all(folder);
