@@ -97,13 +97,13 @@ std::string formatReport(const FitReport& report) {
         const FlightLog& log = *report.log;
         const FlightMarks& marks = report.marks;
         out += format("Log          %s\n"
-                      "             %zu samples; time '%s', altitude '%s' in %s (the unit from %s)\n",
-                      terminalText(settings.logFile).c_str(), log.t.size(), terminalText(log.timeName).c_str(),
+                      "             %s samples; time '%s', altitude '%s' in %s (the unit from %s)\n",
+                      terminalText(settings.logFile).c_str(), std::to_string(log.t.size()).c_str(), terminalText(log.timeName).c_str(),
                       terminalText(log.altitudeName).c_str(), log.unit == unitFeet ? "ft" : "m",
                       terminalText(log.unitReason).c_str());
         if (marks.padSamples > 0) {
-            out += format("Pad          %.2f m on the log's scale, the median of %zu samples before lift-off\n",
-                          marks.padLevel, marks.padSamples);
+            out += format("Pad          %.2f m on the log's scale, the median of %s samples before lift-off\n",
+                          marks.padLevel, std::to_string(marks.padSamples).c_str());
         } else {
             out += format("Pad          %.2f m on the log's scale, its first sample (it starts at lift-off)\n",
                           marks.padLevel);
@@ -133,8 +133,8 @@ std::string formatReport(const FitReport& report) {
     out += format("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,
                   fit.model.t, tenPercent.c_str(), fit.tenPercentChange);
     if (report.log != nullptr) {
-        out += format("Ascent RMS   %.1f m, log minus model over the %zu samples from lift-off to apogee\n",
-                      report.rms, report.ascentSamples);
+        out += format("Ascent RMS   %.1f m, log minus model over the %s samples from lift-off to apogee\n",
+                      report.rms, std::to_string(report.ascentSamples).c_str());
     }
     out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
 
