@@ -24,40 +24,9 @@ struct Axes {
     double heightTop, heightStep;
 };
 
-int16_t timeToX(const Axes& axes, double t) {
-    return pixelCoordinate(plotLeft + t / axes.timeEnd * (plotRight - plotLeft));
-}
+int16_t timeToX(const Axes& axes, double t) { return chartPixel(t / axes.timeEnd, plotLeft, plotRight); }
 
-int16_t heightToY(const Axes& axes, double h) {
-    return pixelCoordinate(plotBottom - h / axes.heightTop * (plotBottom - plotTop));
-}
-
-// 1, 2 or 5 times a power of ten, so that `top` takes at most 8 steps.
-double niceStep(double top) {
-    double step = std::pow(10.0, std::floor(std::log10(top / 8)));
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-        if (top / (step * factor) <= 8) return step * factor;
-    }
-    return step * 10;
-}
-
-int16_t textWidth(const char* text) { return static_cast<int16_t>(8 * std::strlen(text)); }
-
-void drawText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
-    drawImageString(image, &font8x16, static_cast<int16_t>(x), static_cast<int16_t>(y), text, colour);
-}
-
-void drawRimmedText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            if (dx != 0 || dy != 0) drawText(image, x + dx, y + dy, text, black);
-    drawText(image, x, y, text, colour);
-}
-
-void drawLine(RasterImage* image, int x1, int y1, int x2, int y2, int16_t colour) {
-    drawImageLine(image, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
-                  static_cast<int16_t>(y2), colour);
-}
+int16_t heightToY(const Axes& axes, double h) { return chartPixel(h / axes.heightTop, plotBottom, plotTop); }
 
 void drawPoint(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
     fillImageRect(image, x, y, static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), colour);
@@ -65,37 +34,37 @@ void drawPoint(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
 
 // An apogee: a cross of 13 pixels and its figure beside it.
 void drawApogee(RasterImage* image, int16_t x, int16_t y, const char* text, int16_t colour, int below) {
-    drawLine(image, x - 6, y - 6, x + 6, y + 6, colour);
-    drawLine(image, x - 6, y + 6, x + 6, y - 6, colour);
+    drawChartLine(image, x - 6, y - 6, x + 6, y + 6, colour);
+    drawChartLine(image, x - 6, y + 6, x + 6, y - 6, colour);
     int left = x + 10;
-    if (left + textWidth(text) > plotRight) left = x - 10 - textWidth(text);
-    drawRimmedText(image, left, y - 20 + below, text, colour);
+    if (left + chartTextWidth(text) > plotRight) left = x - 10 - chartTextWidth(text);
+    drawRimmedChartText(image, left, y - 20 + below, text, colour);
 }
 
 void drawAxes(RasterImage* image, const Axes& axes) {
     int labels = 0;
     for (double h = 0; h <= axes.heightTop * (1 + 1e-9) && labels < 64; h += axes.heightStep, ++labels) {
         int16_t y = heightToY(axes, h);
-        if (h > 0) drawLine(image, plotLeft + 1, y, plotRight, y, darkGrey);
-        drawLine(image, plotLeft - 4, y, plotLeft, y, white);
+        if (h > 0) drawChartLine(image, plotLeft + 1, y, plotRight, y, darkGrey);
+        drawChartLine(image, plotLeft - 4, y, plotLeft, y, white);
         char text[32];
         std::snprintf(text, sizeof text, "%.0f", h);
-        drawText(image, plotLeft - 7 - textWidth(text), y - 8, text, white);
+        drawChartText(image, plotLeft - 7 - chartTextWidth(text), y - 8, text, white);
     }
     labels = 0;
     for (double t = 0; t <= axes.timeEnd * (1 + 1e-9) && labels < 64; t += axes.timeStep, ++labels) {
         int16_t x = timeToX(axes, t);
-        if (t > 0) drawLine(image, x, plotTop, x, plotBottom - 1, darkGrey);
-        drawLine(image, x, plotBottom, x, plotBottom + 4, white);
+        if (t > 0) drawChartLine(image, x, plotTop, x, plotBottom - 1, darkGrey);
+        drawChartLine(image, x, plotBottom, x, plotBottom + 4, white);
         char text[32];
         std::snprintf(text, sizeof text, "%g", t);
-        drawText(image, x - textWidth(text) / 2, plotBottom + 8, text, white);
+        drawChartText(image, x - chartTextWidth(text) / 2, plotBottom + 8, text, white);
     }
-    drawLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
-    drawLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
+    drawChartLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
+    drawChartLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
     const char* timeTitle = "time after ignition [s]";
-    drawText(image, (plotLeft + plotRight) / 2 - textWidth(timeTitle) / 2, plotBottom + 30, timeTitle, white);
-    drawText(image, 8, 14, "altitude [m]", white);
+    drawChartText(image, (plotLeft + plotRight) / 2 - chartTextWidth(timeTitle) / 2, plotBottom + 30, timeTitle, white);
+    drawChartText(image, 8, 14, "altitude [m]", white);
 }
 
 }  // namespace
@@ -124,7 +93,7 @@ RasterImage* drawFitChart(const FitReport& report) {
 
     const char* title = withLog ? "altitude: the log (points) and rkt's model (line)"
                                 : "altitude: rkt's model (line) and the apogee given";
-    drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
+    drawChartText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, white);
     drawAxes(image, axes);
 
     if (withLog) {
@@ -136,7 +105,7 @@ RasterImage* drawFitChart(const FitReport& report) {
         }
     } else {
         int16_t y = heightToY(axes, report.measuredApogee);
-        for (int x = plotLeft; x <= plotRight; x += 10) drawLine(image, x, y, std::min(x + 5, int(plotRight)), y, lightCyan);
+        for (int x = plotLeft; x <= plotRight; x += 10) drawChartLine(image, x, y, std::min(x + 5, int(plotRight)), y, lightCyan);
     }
 
     // The model: one segment per change of pixel.
@@ -147,7 +116,7 @@ RasterImage* drawFitChart(const FitReport& report) {
         if (path.t[i] > axes.timeEnd) break;
         int16_t x = timeToX(axes, path.t[i]), y = heightToY(axes, path.h[i]);
         if (started && x == lastX && y == lastY) continue;
-        if (started) drawLine(image, lastX, lastY, x, y, yellow);
+        if (started) drawChartLine(image, lastX, lastY, x, y, yellow);
         lastX = x;
         lastY = y;
         started = true;
@@ -175,13 +144,13 @@ RasterImage* drawFitChart(const FitReport& report) {
     int left = plotRight - 10 - width, topY = plotBottom - 10 - 44;
     fillImageRect(image, static_cast<int16_t>(left), static_cast<int16_t>(topY), static_cast<int16_t>(left + width),
                   static_cast<int16_t>(topY + 44), black);
-    drawLine(image, left, topY, left + width, topY, grey);
-    drawLine(image, left, topY + 44, left + width, topY + 44, grey);
-    drawLine(image, left, topY, left, topY + 44, grey);
-    drawLine(image, left + width, topY, left + width, topY + 44, grey);
+    drawChartLine(image, left, topY, left + width, topY, grey);
+    drawChartLine(image, left, topY + 44, left + width, topY + 44, grey);
+    drawChartLine(image, left, topY, left, topY + 44, grey);
+    drawChartLine(image, left + width, topY, left + width, topY + 44, grey);
     for (int x = left + 8; x < left + 28; x += 4) drawPoint(image, static_cast<int16_t>(x), static_cast<int16_t>(topY + 13), lightCyan);
-    drawText(image, left + 34, topY + 5, logLegend, white);
-    drawLine(image, left + 8, topY + 31, left + 28, topY + 31, yellow);
-    drawText(image, left + 34, topY + 23, modelLegend, white);
+    drawChartText(image, left + 34, topY + 5, logLegend, white);
+    drawChartLine(image, left + 8, topY + 31, left + 28, topY + 31, yellow);
+    drawChartText(image, left + 34, topY + 23, modelLegend, white);
     return image;
 }

@@ -8,9 +8,6 @@
 #include <cstring>
 
 #include "fit/fit.h"
-#include "par/par.h"
-#include "guide/guide.h"
-#include "platform/keyboard.h"
 #include "platform/program.h"
 
 const char* const fitHelpText =
@@ -108,22 +105,6 @@ const struct option fitOptions[fitOptionCount] = {
     {"version", no_argument, nullptr, optionVersion},
     {"meters", no_argument, nullptr, optionMeters},
 };
-
-bool saveChart(const RasterImage* image, const std::string& fileName, std::string& error) {
-    bool saved = saveGuideChart(image, fileName, error);
-    if (!saved) error = terminalText(error);
-    return saved;
-}
-
-void showChart(const RasterImage* image) {
-    RasterImage* screen = createScreenImage();
-    if (screen == nullptr) return;
-    for (int16_t y = 0; y < image->height && y < screen->height; ++y) {
-        for (int16_t x = 0; x < image->width && x < screen->width; ++x) setPixel(screen, x, y, getPixel(image, x, y));
-    }
-    readKey();
-    destroyImage(screen);
-}
 
 std::string metresText(double value) {
     char text[64];
@@ -352,7 +333,7 @@ int runFit(int argc, char** argv) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!saveChart(image, settings.chartFile, error)) {
+        if (!saveChartGif(image, settings.chartFile, error)) {
             printError(error);
             result = 1;
         }

@@ -9,7 +9,7 @@
 //   rocketFor (motor.h)     -> the rocket rkt-par would describe
 //   fitDrag                 -> FitResult: the value, its band, the flights
 //   flyTrajectory, ascentRms -> the model's altitude beside the log's
-//   formatReport / formatCsv, drawFitChart, formatParameterFile (par.h)
+//   formatReport / formatCsv, drawFitChart, formatParameterFile (tool.h)
 //
 // Logs: CSV (a comma in the header row) or text whose fields are separated
 // by tabs or blanks, with a header row naming the columns. Lines before the

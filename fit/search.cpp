@@ -7,12 +7,9 @@
 #include <map>
 
 #include "fit/fit.h"
-#include "guide/guide.h"
 #include "sim/sim.h"
 
 namespace {
-
-constexpr double flightStep = 0.001;  // s, as rkt flies its report
 
 // A number of 4 significant digits: mantissa 1000..9999 times 10^exponent.
 struct GridPoint {
@@ -166,8 +163,7 @@ Airframe figuresWithDrag(const Airframe& figures, bool table, double value) {
 }
 
 Apogee flyApogee(const RocketRows& rows) {
-    installRocket(rows);
-    simulateFlight(flightStep, nullptr);
+    flyRocketRows(rows, nullptr);
     return Apogee{summary.hmax, summary.tHmax};
 }
 
@@ -207,10 +203,9 @@ FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, doubl
 
 void flyTrajectory(const RocketRows& rows, double until, Trajectory& path) {
     path = Trajectory{};
-    installRocket(rows);
     recording = &path;
     recordUntil = until;
-    simulateFlight(flightStep, recordStep);
+    flyRocketRows(rows, recordStep);
     recording = nullptr;
     path.apogee = Apogee{summary.hmax, summary.tHmax};
 }

@@ -1,13 +1,10 @@
 // The guide's chart: apogee over total impulse, one marker per motor.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "guide/guide.h"
-#include "platform/keyboard.h"
-#include "platform/safefile.h"
 
 namespace {
 
@@ -69,24 +66,12 @@ struct Axes {
 double classPosition(double impulse) { return std::log2(impulse / 1.25); }
 
 int16_t classToX(const Axes& axes, double position) {
-    return pixelCoordinate(plotLeft + (position - axes.lowClass) / (axes.highClass - axes.lowClass) *
-                                          (plotRight - plotLeft));
+    return chartPixel((position - axes.lowClass) / (axes.highClass - axes.lowClass), plotLeft, plotRight);
 }
 
 int16_t impulseToX(const Axes& axes, double impulse) { return classToX(axes, classPosition(impulse)); }
 
-int16_t apogeeToY(const Axes& axes, double apogee) {
-    return pixelCoordinate(plotBottom - apogee / axes.apogeeTop * (plotBottom - plotTop));
-}
-
-// 1, 2 or 5 times a power of ten, so that `top` takes at most 8 steps.
-double niceStep(double top) {
-    double step = std::pow(10.0, std::floor(std::log10(top / 8)));
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-        if (top / (step * factor) <= 8) return step * factor;
-    }
-    return step * 10;
-}
+int16_t apogeeToY(const Axes& axes, double apogee) { return chartPixel(apogee / axes.apogeeTop, plotBottom, plotTop); }
 
 Axes chooseAxes(const std::vector<GuideRow>& rows, const GuideSettings& settings) {
     Axes axes{};
@@ -117,27 +102,20 @@ Axes chooseAxes(const std::vector<GuideRow>& rows, const GuideSettings& settings
     return axes;
 }
 
-int16_t textWidth(const char* text) { return static_cast<int16_t>(8 * std::strlen(text)); }
-
 // The box of a text drawn at (x, y) with its rim.
-ChartBox textBox(int x, int y, const char* text) { return ChartBox{x - 1, y - 1, x + textWidth(text), y + 16}; }
+ChartBox textBox(int x, int y, const char* text) { return ChartBox{x - 1, y - 1, x + chartTextWidth(text), y + 16}; }
 
 // Every text drawn goes into `occupied`, so no label covers it.
 Occupied* occupiedNow = nullptr;
 
 void drawText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
-    drawImageString(image, &font8x16, static_cast<int16_t>(x), static_cast<int16_t>(y), text, colour);
+    drawChartText(image, x, y, text, colour);
     if (occupiedNow != nullptr) occupiedNow->texts.push_back(textBox(x, y, text));
 }
 
-// Text with a one-pixel black rim, readable over grid lines and markers.
 void drawRimmedText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            if (dx != 0 || dy != 0)
-                drawImageString(image, &font8x16, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), text,
-                                black);
-    drawText(image, x, y, text, colour);
+    drawRimmedChartText(image, x, y, text, colour);
+    if (occupiedNow != nullptr) occupiedNow->texts.push_back(textBox(x, y, text));
 }
 
 // A designation as the chart's font shows it: printable ASCII, others as
@@ -152,7 +130,7 @@ std::string chartName(const std::string& designation) {
 // The first free place of eight around a marker at (x, y) for `text`, all
 // of it inside the plot's rows and the image's columns: false when none is.
 bool findPlace(const Occupied& occupied, int x, int y, const char* text, int& left, int& top) {
-    int w = textWidth(text);
+    int w = chartTextWidth(text);
     const int places[8][2] = {
         {x + 7, y - 8},          {x - 7 - w, y - 8},      {x - w / 2, y - 23},     {x - w / 2, y + 7},
         {x + 6, y - 22},         {x + 6, y + 6},          {x - 6 - w, y - 22},     {x - 6 - w, y + 6},
@@ -196,21 +174,21 @@ void drawImpulseAxis(RasterImage* image, const Axes& axes) {
         // The boundary's impulse, where it does not run into the one before.
         char value[32];
         std::snprintf(value, sizeof value, "%g", 1.25 * std::ldexp(1.0, k));
-        int left = x - textWidth(value) / 2;
-        if (left > lastLabelEnd + 6 && left >= 0 && left + textWidth(value) <= chartWidth) {
+        int left = x - chartTextWidth(value) / 2;
+        if (left > lastLabelEnd + 6 && left >= 0 && left + chartTextWidth(value) <= chartWidth) {
             drawText(image, left, plotBottom + 26, value, grey);
-            lastLabelEnd = left + textWidth(value);
+            lastLabelEnd = left + chartTextWidth(value);
         }
         if (k < axes.highClass) {
             std::string name = impulseClass(1.25 * std::ldexp(1.5, k));  // an impulse inside class k
-            if (textWidth(name.c_str()) + 2 <= bandWidth) {
+            if (chartTextWidth(name.c_str()) + 2 <= bandWidth) {
                 int16_t centre = classToX(axes, k + 0.5);
-                drawText(image, centre - textWidth(name.c_str()) / 2, plotBottom + 6, name.c_str(), white);
+                drawText(image, centre - chartTextWidth(name.c_str()) / 2, plotBottom + 6, name.c_str(), white);
             }
         }
     }
     const char* title = "total impulse [N s]";
-    drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, plotBottom + 48, title, white);
+    drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, plotBottom + 48, title, white);
 }
 
 void drawApogeeAxis(RasterImage* image, const Axes& axes) {
@@ -221,7 +199,7 @@ void drawApogeeAxis(RasterImage* image, const Axes& axes) {
         drawImageLine(image, plotLeft - 4, y, plotLeft, y, white);
         char text[32];
         std::snprintf(text, sizeof text, "%.0f", h);
-        drawText(image, plotLeft - 7 - textWidth(text), y - 8, text, white);
+        drawText(image, plotLeft - 7 - chartTextWidth(text), y - 8, text, white);
     }
     drawText(image, 8, 14, "apogee [m]", white);
 }
@@ -242,7 +220,7 @@ void drawLevel(RasterImage* image, const Axes& axes, double level, const char* n
     char text[96];
     std::snprintf(text, sizeof text, "%s %.0f m", name, level);
     if (place.x < 0) {
-        int w = textWidth(text);
+        int w = chartTextWidth(text);
         const int xs[3] = {plotRight - 4 - w, plotLeft + 6, (plotLeft + plotRight - w) / 2};
         const int ys[4] = {y - 18, y + 3, y - 36, y + 21};
         place = CaptionPlace{xs[0], ys[0]};
@@ -348,7 +326,7 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     CaptionPlace targetPlace, limitPlace;
     auto drawFixed = [&](RasterImage* image) {
         const char* title = "apogee over total impulse";
-        drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
+        drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, white);
         drawApogeeAxis(image, axes);
         drawImpulseAxis(image, axes);
         // The captions take their places in the first pass and keep them.
@@ -438,45 +416,4 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
         layout->numbered = static_cast<int>(numbered.size());
     }
     return image;
-}
-
-bool saveGuideChart(const RasterImage* image, const std::string& fileName, std::string& error) {
-    static ReplaceFile replacement;
-    FILE* file = beginReplace(fileName.c_str(), "wb", &replacement);
-    if (file == nullptr) {
-        error = fileName + ": " + replaceError(&replacement);
-        return false;
-    }
-    errno = 0;
-    if (!writeGif(image, file)) {
-        const int reason = errno;  // from the flush that failed
-        abandonReplace(&replacement);
-        error = fileName + ": " + (reason != 0 ? std::strerror(reason) : "write error");
-        return false;
-    }
-    if (!commitReplace(&replacement)) {
-        error = fileName + ": " + replaceError(&replacement);
-        return false;
-    }
-    return true;
-}
-
-int showGuideChart(const RasterImage* image) {
-    displayProgramName = "rkt-guide";
-    RasterImage* screen = createScreenImage();
-    if (screen == nullptr) return 0;
-    int key = 0;
-    for (int first = 0; first < image->height; first += screen->height) {
-        for (int16_t y = 0; y < screen->height; ++y) {
-            for (int16_t x = 0; x < screen->width; ++x) {
-                int row = first + y;
-                bool inside = row < image->height && x < image->width;
-                setPixel(screen, x, y, inside ? getPixel(image, x, static_cast<int16_t>(row)) : black);
-            }
-        }
-        key = readKey();
-        if (key == 27) break;
-    }
-    destroyImage(screen);
-    return key;
 }

@@ -345,11 +345,11 @@ int runGuide(int argc, char** argv) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!settings.chartFile.empty() && !saveGuideChart(image, settings.chartFile, error)) {
+        if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, error)) {
             printError(terminalText(error));
             status = 1;
         }
-        if (settings.show) showGuideChart(image);
+        if (settings.show) showChart(image);
         destroyImage(image);
     }
     std::fflush(stdout);

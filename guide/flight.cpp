@@ -10,11 +10,7 @@
 
 namespace {
 
-constexpr double flightStep = 0.001;  // s, as rkt flies its report
 constexpr int64_t gramsLimit = int64_t(1) << 40;  // a ballast no real search meets
-
-// This process's copy of the tables the record points into.
-std::vector<double> machValues, cdValues, timeValues, thrustValues;
 
 // The observer's state: the rod's length until its top is passed, then NaN,
 // which no altitude reaches; the fastest speed seen and its Mach number; the
@@ -269,22 +265,6 @@ void findBallast(const GuideRocket& guide, const FlightPlan& plan, const FlightF
 }
 
 }  // namespace
-
-void installRocket(const RocketRows& rows) {
-    machValues = rows.machValues;
-    cdValues = rows.cdValues;
-    timeValues = rows.timeValues;
-    thrustValues = rows.thrustValues;
-    RocketParameters parameters{};
-    parameters.referenceArea = rows.referenceArea;
-    parameters.launchMass = rows.launchMass;
-    parameters.propellantMass = rows.propellantMass;
-    parameters.siteAltitude = rows.siteAltitude;
-    parameters.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
-    parameters.thrustCurve =
-        ThrustCurve{static_cast<int16_t>(timeValues.size()), timeValues.data(), thrustValues.data()};
-    setRocket(parameters);
-}
 
 GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
     return GuideRocket{rocketFor(motor, airframe), motor.delayTimes};

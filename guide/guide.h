@@ -10,12 +10,11 @@
 //   flyRockets (workers.cpp)    -> one FlightResult per rocket, on N workers
 //   guideRow, sortRows          -> the figures, the verdict, the notes, the order
 //   formatTable / formatCsv     -> standard output, columns from guideColumns
-//   drawGuideChart              -> the chart image, saved and/or shown
+//   drawGuideChart              -> the chart image, saved and/or shown (tool.h)
 //
 // Flights: every flight goes through simulateFlight (sim.h) on the process-
 // wide record, exactly as rkt flies rkt.par: the rocket's rows are installed
-// into `rocket` (maxThrust and burnTime derived as the parameter reader does)
-// and flown with a 1 ms step. apogee, maxSpeed and maxAccel are therefore
+// with installRocket (tool.h) and flown with its flightStep of 1 ms. apogee, maxSpeed and maxAccel are therefore
 // the hmax, vmax and amax that rkt.out prints for the file rkt-par writes.
 // The step observer of the same flight measures the rod speed (the v of the
 // first step whose h at the observer call is at least the rod length), the
@@ -57,6 +56,7 @@
 
 #include "motor/motor.h"
 #include "raster/raster.h"
+#include "tool/tool.h"
 
 constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
 constexpr double standardGravity = 9.81;  // m/s^2, as the flight model has it
@@ -161,11 +161,6 @@ struct FlightResult {
     int32_t flights;       // flights flown for this rocket, the ballast search's included
     int32_t done;          // 1 once written
 };
-
-// Puts the rocket into the process-wide record as the parameter reader
-// would (maxThrust the largest thrust, burnTime the last time). The record
-// points into this process's copy of the rows, kept until the next call.
-void installRocket(const RocketRows& rows);
 
 // Flies one rocket in this process (through the process-wide record); the
 // record's launch mass is the rocket's own again afterwards.
@@ -304,12 +299,7 @@ struct ChartLayout {
 // grows by the key's height. `layout`, when given, receives the boxes.
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
                             ChartLayout* layout = nullptr);
-// Written through the safe replacement of platform/safefile.h: "FILE:
-// reason" on failure, and the old file is left as it was.
-bool saveGuideChart(const RasterImage* image, const std::string& fileName, std::string& error);
-// On the display (RKT_DISPLAY), 480 rows at a time (the chart, then the
-// key's pages), each until a key; Esc ends early. Returns the last key.
-int showGuideChart(const RasterImage* image);
+// The chart is saved with saveChartGif and shown with showChart (tool.h).
 
 // ---- the command ----
 

@@ -1,7 +1,9 @@
 // tool: what the command-line tools (rkt-par, rkt-guide, rkt-fit) share:
 // messages with the program's name, numeric options and the messages for
 // options getopt_long did not take, the airframe options, writing standard
-// output, and text that is safe to show on a terminal.
+// output, text that is safe to show on a terminal, a rocket flown through
+// sim/ as rkt flies it, the text of rkt.par and writing it, and what the
+// charts share (steps, text, lines, saving and showing the picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
@@ -21,15 +23,19 @@
 // then it reads a --drag file with readDragFile (motor.h).
 //
 // Failure convention: false with a one-line message in `error`; only
-// printError, usageError and writeStandardOutput write anything.
+// printError, usageError, writeStandardOutput, writeOutputFile,
+// saveChartGif and showChart write anything.
 #pragma once
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "motor/motor.h"
+#include "raster/raster.h"
+#include "sim/sim.h"
 
 // ---- messages ----
 
@@ -124,3 +130,78 @@ bool takeAirframeOption(int code, const char* value, AirframeOptions& options, s
 // figures.dragSource names it and the caller reads it with readDragFile when
 // the rest is in order.
 bool airframeFigures(const AirframeOptions& options, Airframe& figures, std::string& error);
+
+// ---- flights ----
+//
+// Every tool flies through the process-wide record of sim.h, exactly as rkt
+// flies rkt.par: the rows of rocketFor (motor.h) go into the record by
+// setRocket's rule, and the flight takes rkt's step.
+
+constexpr double flightStep = 0.001;  // s, as rkt flies its report
+
+// Puts the rocket into the record (maxThrust the largest thrust, burnTime
+// the last time, as the parameter reader does). The record points into this
+// process's copy of the rows, kept until the next call.
+void installRocket(const RocketRows& rows);
+
+// installRocket, then one flight of flightStep (simulateFlight, `observer`
+// may be null); the figures are in `summary`.
+void flyRocketRows(const RocketRows& rows, StepObserver observer);
+
+// ---- rkt.par ----
+//
+// Numbers are printed in the shortest form that reads back to exactly the
+// same double (formatNumber, motor.h), so rkt's reader gets the values of
+// rocketFor bit for bit.
+
+// The whole text of rkt.par, with the numbers of rocketFor(motor, figures).
+// `motorFileName` names the source in the first comment (shortened when
+// long). Every line fits the reader's 254 characters.
+std::string formatParameterFile(const Motor& motor, const std::string& motorFileName,
+                                const Airframe& figures);
+
+// Writes `content` to `path` (a tool's --output) through platform/safefile.h,
+// so that a failure or a terminating signal leaves nothing half-written and
+// no temporary file. Without `force` nothing that exists under the name is
+// touched (replaceNothing: "PATH: the file exists (--force replaces it)", or
+// for a device or FIFO "PATH: exists and is not a regular file (--force
+// writes into it)"). With `force` (replaceExisting) a regular file, or the
+// one a link points to, is replaced, a device or FIFO is written in place,
+// and a folder or a link to nothing is refused with the reason.
+bool writeOutputFile(const std::string& path, const std::string& content, bool force,
+                     std::string& error);
+
+// ---- charts ----
+//
+// The tools' charts are memory images (raster.h) of the 16 standard colours
+// (displayStandardColours), text in font8x16, 8 x 16 pixels a character.
+
+constexpr int16_t chartBlack = 0;  // the slot of black, the rim's colour
+
+// 1, 2 or 5 times a power of ten, so that `top` takes at most 8 steps.
+double niceStep(double top);
+
+// The pixel `fraction` of the way from pixel `first` to pixel `last`
+// (pixelCoordinate of first + fraction * (last - first)): an axis mapping
+// is chartPixel(value / top, plotBottom, plotTop).
+int16_t chartPixel(double fraction, int first, int last);
+
+// The width of `text` in pixels.
+int16_t chartTextWidth(const char* text);
+// `text` with its top left corner at (x, y).
+void drawChartText(RasterImage* image, int x, int y, const char* text, int16_t colour);
+// The same with a one-pixel black rim, readable over grid lines and markers:
+// the text eight times in chartBlack one pixel around, then in `colour`.
+void drawRimmedChartText(RasterImage* image, int x, int y, const char* text, int16_t colour);
+void drawChartLine(RasterImage* image, int x1, int y1, int x2, int y2, int16_t colour);
+
+// Writes the image as a GIF through the safe replacement of
+// platform/safefile.h: "FILE: reason" on failure, and the old file is left
+// as it was.
+bool saveChartGif(const RasterImage* image, const std::string& fileName, std::string& error);
+
+// Shows the image on the display (RKT_DISPLAY, the window titled with the
+// program's name of startProgram), a screen's height of rows at a time, each
+// until a key; Esc (27) ends early. Returns the last key, 0 when no screen
+// could be had.
+int showChart(const RasterImage* image);

@@ -1,5 +1,5 @@
 // The text of rkt.par and writing it safely.
-#include "par/par.h"
+#include "tool/tool.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "platform/safefile.h"
-#include "tool/tool.h"
 
 namespace {
 

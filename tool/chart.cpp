@@ -1,0 +1,78 @@
+// What the tools' charts share: axis steps and pixels, text and lines, and
+// the picture saved as a GIF or shown on the display.
+#include "tool/tool.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/safefile.h"
+
+double niceStep(double top) {
+    double step = std::pow(10.0, std::floor(std::log10(top / 8)));
+    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (top / (step * factor) <= 8) return step * factor;
+    }
+    return step * 10;
+}
+
+int16_t chartPixel(double fraction, int first, int last) { return pixelCoordinate(first + fraction * (last - first)); }
+
+int16_t chartTextWidth(const char* text) { return static_cast<int16_t>(8 * std::strlen(text)); }
+
+void drawChartText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
+    drawImageString(image, &font8x16, static_cast<int16_t>(x), static_cast<int16_t>(y), text, colour);
+}
+
+void drawRimmedChartText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0) drawChartText(image, x + dx, y + dy, text, chartBlack);
+    drawChartText(image, x, y, text, colour);
+}
+
+void drawChartLine(RasterImage* image, int x1, int y1, int x2, int y2, int16_t colour) {
+    drawImageLine(image, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                  static_cast<int16_t>(y2), colour);
+}
+
+bool saveChartGif(const RasterImage* image, const std::string& fileName, std::string& error) {
+    static ReplaceFile replacement;
+    FILE* file = beginReplace(fileName.c_str(), "wb", &replacement);
+    if (file == nullptr) {
+        error = fileName + ": " + replaceError(&replacement);
+        return false;
+    }
+    errno = 0;
+    if (!writeGif(image, file)) {
+        const int reason = errno;  // from the flush that failed
+        abandonReplace(&replacement);
+        error = fileName + ": " + (reason != 0 ? std::strerror(reason) : "write error");
+        return false;
+    }
+    if (!commitReplace(&replacement)) {
+        error = fileName + ": " + replaceError(&replacement);
+        return false;
+    }
+    return true;
+}
+
+int showChart(const RasterImage* image) {
+    RasterImage* screen = createScreenImage();
+    if (screen == nullptr) return 0;
+    int key = 0;
+    for (int first = 0; first < image->height; first += screen->height) {
+        for (int16_t y = 0; y < screen->height; ++y) {
+            for (int16_t x = 0; x < screen->width; ++x) {
+                int row = first + y;
+                bool inside = row < image->height && x < image->width;
+                setPixel(screen, x, y, inside ? getPixel(image, x, static_cast<int16_t>(row)) : chartBlack);
+            }
+        }
+        key = readKey();
+        if (key == 27) break;
+    }
+    destroyImage(screen);
+    return key;
+}
