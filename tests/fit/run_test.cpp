@@ -9,6 +9,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -18,21 +19,15 @@ const fs::path source = RKT_SOURCE_DIR;
 const std::string exampleMotor = (source / "examples/example-motor.eng").string();
 const std::string flights = (source / "tests/fit/flights").string();
 
-class FitRun : public ::testing::Test {
+class FitRun : public ScratchFolder {
 protected:
-    void SetUp() override {
-        folder = makeTempFolder("fit-run");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    ProgramRun fit(std::vector<std::string> arguments) { return runProgram(RKT_FIT_PATH, folder, arguments); }
+    ProgramRun fit(std::vector<std::string> arguments) { return runProgram(RKT_FIT_PATH, root, arguments); }
     std::vector<std::string> example(std::vector<std::string> more) {
         std::vector<std::string> arguments{"--motor-file", exampleMotor, "--diameter", "24", "--dry-mass", "0.05",
                                            "--cd", "0.6"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
     }
-    fs::path folder;
 };
 
 // The figure after `label` in `text`, as printed.
@@ -52,8 +47,8 @@ TEST_F(FitRun, RktFlyingTheWrittenFileReachesTheApogeeToThePrintedDigit) {
     std::string cd = figureAfter(run.out, "Fitted Cd");
     EXPECT_NE(run.out.find("--cd " + cd + " --output rkt.par"), std::string::npos) << run.out;
 
-    ProgramRun rkt = runProgram(RKT_PATH, folder, {}, "\x1b");
-    std::string report = readFile(folder / "rkt.out");
+    ProgramRun rkt = runProgram(RKT_PATH, root, {}, "\x1b");
+    std::string report = readFile(root / "rkt.out");
     std::string hmax = figureAfter(report, " hmax =");
     ASSERT_FALSE(hmax.empty()) << rkt.err;
     char printed[32];
@@ -71,7 +66,7 @@ TEST_F(FitRun, ARealLogGivesTheReportTheChartAndTheCsv) {
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* part : {"altitude 'height' in m", "Fitted Cd", "Ascent RMS", "effective Cd", "rkt-par --motor-file"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
-    std::string gif = readFile(folder / "fit.gif");
+    std::string gif = readFile(root / "fit.gif");
     ASSERT_GE(gif.size(), 13u);
     EXPECT_EQ(gif.substr(0, 6), "GIF87a");
     EXPECT_EQ(static_cast<unsigned char>(gif[6]) | static_cast<unsigned char>(gif[7]) << 8, 640);
@@ -89,7 +84,7 @@ TEST_F(FitRun, ARealLogGivesTheReportTheChartAndTheCsv) {
 }
 
 TEST_F(FitRun, BadCommandLinesAndUnreadableFilesEndWithStatus2) {
-    writeFile(folder / "log.csv", "time,altitude (m)\n0,0\n0.1,abc\n");
+    writeFile(root / "log.csv", "time,altitude (m)\n0,0\n0.1,abc\n");
     const std::vector<std::vector<std::string>> cases = {
         example({}),
         example({"--apogee", "100", "log.csv"}),
@@ -112,8 +107,8 @@ TEST_F(FitRun, BadCommandLinesAndUnreadableFilesEndWithStatus2) {
 }
 
 TEST_F(FitRun, AFlightTheModelCannotFlyEndsWithStatus1AndWritesNothing) {
-    writeFile(folder / "flat.csv", "time,altitude (m)\n0,0\n1,2\n2,1\n");
-    writeFile(folder / "climb.csv", "time,altitude (m)\n0,0\n1,20\n2,40\n");
+    writeFile(root / "flat.csv", "time,altitude (m)\n0,0\n1,2\n2,1\n");
+    writeFile(root / "climb.csv", "time,altitude (m)\n0,0\n1,20\n2,40\n");
     struct Case {
         std::vector<std::string> arguments;
         const char* message;
@@ -130,8 +125,8 @@ TEST_F(FitRun, AFlightTheModelCannotFlyEndsWithStatus1AndWritesNothing) {
         ProgramRun run = fit(example(arguments));
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_FALSE(fs::exists(folder / "rkt.par"));
-        EXPECT_FALSE(fs::exists(folder / "fit.gif"));
+        EXPECT_FALSE(fs::exists(root / "rkt.par"));
+        EXPECT_FALSE(fs::exists(root / "fit.gif"));
     }
 }
 
@@ -144,13 +139,13 @@ TEST_F(FitRun, OutsideTextReachesTheTerminalEscaped) {
 }
 
 TEST_F(FitRun, AnExistingOutputIsReplacedOnlyWithForce) {
-    writeFile(folder / "rkt.par", "mine\n");
+    writeFile(root / "rkt.par", "mine\n");
     ProgramRun run = fit(example({"--apogee", "150", "--output", "rkt.par"}));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(readFile(folder / "rkt.par"), "mine\n");
+    EXPECT_EQ(readFile(root / "rkt.par"), "mine\n");
     run = fit(example({"--apogee", "150", "--output", "rkt.par", "--force"}));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(readFile(folder / "rkt.par"), "mine\n");
+    EXPECT_NE(readFile(root / "rkt.par"), "mine\n");
 }
 
 TEST_F(FitRun, HelpAndVersion) {

@@ -23,6 +23,8 @@
 #include "tests/support/files.h"
 #include "tool/tool.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
+#include "tests/support/terminal.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,40 +34,13 @@ namespace {
 const fs::path motorFixtures = fs::path(RKT_SOURCE_DIR) / "tests/fixtures/motors";
 const std::vector<std::string> airframe{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"};
 
-class GuideRobust : public ::testing::Test {
+class GuideRobust : public ScratchFolder {
 protected:
-    void SetUp() override {
-        folder = makeTempFolder("guide-robust");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
     ProgramRun guide(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), airframe.begin(), airframe.end());
-        return runProgram(RKT_GUIDE_PATH, folder, arguments);
+        return runProgram(RKT_GUIDE_PATH, root, arguments);
     }
-    fs::path folder;
 };
-
-// The first byte that would steer a terminal: a C0 control other than the
-// line end, DEL, a C1 control (U+0080 to U+009F) or a byte that is not
-// UTF-8; npos when there is none.
-size_t firstSteeringByte(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\n') || c == 0x7F) return i;
-            ++i;
-            continue;
-        }
-        size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) return i;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
-        if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return i;  // C1
-        i += length;
-    }
-    return std::string::npos;
-}
 
 TEST_F(GuideRobust, HostileStringsNeverReachTheTerminal) {
     const std::string curve = "0.1 30\n1.0 20\n1.5 0\n";
@@ -83,10 +58,10 @@ TEST_F(GuideRobust, HostileStringsNeverReachTheTerminal) {
         {"a control byte in a number", "e.eng", "E21", "AT", "0.1 3\x1b[2J0\n1.5 0\n"},
         {"scrollback wipe in the delays", "f.eng", "E22", "AT", curve},
     };
-    fs::create_directory(folder / "motors");
+    fs::create_directory(root / "motors");
     for (const Case& c : cases) {
         std::string delays = std::string(c.what).find("delays") != std::string::npos ? "4\x1b[3J" : "4-6";
-        writeFile(folder / "motors" / c.file, c.designation + " 24 70 " + delays + " 0.02 0.05 " + c.maker + "\n" + c.tail);
+        writeFile(root / "motors" / c.file, c.designation + " 24 70 " + delays + " 0.02 0.05 " + c.maker + "\n" + c.tail);
     }
     struct Run {
         std::vector<std::string> arguments;
@@ -106,9 +81,9 @@ TEST_F(GuideRobust, HostileStringsNeverReachTheTerminal) {
         for (const std::string& a : run.arguments) line += terminalText(a) + " ";
         ProgramRun outcome = guide(run.arguments);
         EXPECT_NE(outcome.status, -1) << line;
-        EXPECT_EQ(firstSteeringByte(outcome.err), std::string::npos) << line << "\n" << outcome.err;
+        EXPECT_TRUE(safeOnATerminal(outcome.err)) << line << "\n" << outcome.err;
         if (!run.csv) {
-            EXPECT_EQ(firstSteeringByte(outcome.out), std::string::npos) << line << "\n" << outcome.out;
+            EXPECT_TRUE(safeOnATerminal(outcome.out)) << line << "\n" << outcome.out;
         }
     }
     // The table shows the bytes escaped, one row per motor.
@@ -137,11 +112,11 @@ TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        fs::remove_all(folder / "motors");
-        fs::create_directory(folder / "motors");
-        writeFile(folder / "motors/k475.eng", k475);
-        fs::copy_file(motorFixtures / "AeroTech_E18.rse", folder / "motors/e18.rse");
-        const fs::path bad = folder / "motors" / c.file;
+        fs::remove_all(root / "motors");
+        fs::create_directory(root / "motors");
+        writeFile(root / "motors/k475.eng", k475);
+        fs::copy_file(motorFixtures / "AeroTech_E18.rse", root / "motors/e18.rse");
+        const fs::path bad = root / "motors" / c.file;
         const std::string name = c.file;
         if (name == "big.eng") {
             writeFile(bad, k475);
@@ -172,28 +147,21 @@ std::string swappedPath;
 int swappingOpen(const char* path) { return userFilesOnDisk.open(swappedPath == path ? "/dev/zero" : path); }
 
 TEST_F(GuideRobust, AFileSwappedForADeviceAfterTheWalkIsRefusedWhenRead) {
-    fs::create_directory(folder / "motors");
-    fs::copy_file(motorFixtures / "AMW_K475.eng", folder / "motors/a.eng");
-    fs::copy_file(motorFixtures / "Loki_K830-SF.eng", folder / "motors/b.eng");
-    swappedPath = (folder / "motors/a.eng").string();
+    fs::create_directory(root / "motors");
+    fs::copy_file(motorFixtures / "AMW_K475.eng", root / "motors/a.eng");
+    fs::copy_file(motorFixtures / "Loki_K830-SF.eng", root / "motors/b.eng");
+    swappedPath = (root / "motors/a.eng").string();
     const UserFileSystem swapping = {"swapping", swappingOpen, userFilesOnDisk.kind, userFilesOnDisk.read,
                                      userFilesOnDisk.close};
     std::vector<std::string> args = airframe;
     args.insert(args.begin(), "rkt-guide");
-    args.insert(args.end(), {"--jobs", "1", "--csv", "--columns", "motor", (folder / "motors").string()});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    args.insert(args.end(), {"--jobs", "1", "--csv", "--columns", "motor", (root / "motors").string()});
     setUserFileSystem(&swapping);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = runGuide(static_cast<int>(args.size()), argv.data());
-    std::string err = testing::internal::GetCapturedStderr();
-    std::string out = testing::internal::GetCapturedStdout();
+    ProgramRun run = runInProcess(runGuide, args);
     setUserFileSystem(nullptr);
-    EXPECT_EQ(status, 0) << err;
-    EXPECT_EQ(out, "motor\r\nK830-SF\r\n");
-    EXPECT_EQ(err, "rkt-guide: " + swappedPath + ": not a regular file (a character device)\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "motor\r\nK830-SF\r\n");
+    EXPECT_EQ(run.err, "rkt-guide: " + swappedPath + ": not a regular file (a character device)\n");
 }
 
 // A tmpfs of a few blocks, filled up but for the old chart; skipped where
@@ -223,7 +191,7 @@ TEST_F(GuideRobust, AChartOntoAFullDiskSaysWhichFileAndLeavesTheOldOne) {
     EXPECT_NE(full.err.find("rkt-guide: /dev/full: No space left on device"), std::string::npos) << full.err;
     EXPECT_NE(full.out.find("K475"), std::string::npos);  // the table came first
 
-    FullDisk disk(folder / "disk");
+    FullDisk disk(root / "disk");
     if (!disk.mounted) GTEST_SKIP() << "no tmpfs could be mounted here";
     const std::string chart = (disk.path / "guide.gif").string();
     ProgramRun outcome = guide({"--chart", chart, motorFixtures.string()});
@@ -253,12 +221,12 @@ const std::vector<std::string> slowRun{"--diameter", "30", "--dry-mass", "1.2", 
                                        "--min-rod-speed", "0", "--target-apogee", "100", "motors"};
 
 // Starts the program in `folder`, its output into files beside it.
-pid_t start(const fs::path& folder, const std::vector<std::string>& arguments, bool oneProcess = false) {
+pid_t start(const fs::path& root, const std::vector<std::string>& arguments, bool oneProcess = false) {
     pid_t pid = fork();
     if (pid != 0) return pid;
-    int out = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open((folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    int out = open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(root.c_str()) != 0) _exit(127);
     if (oneProcess) {
         // One process for this user: a worker cannot be forked. Root is not
         // held to the limit, so the run becomes nobody first.
@@ -311,8 +279,8 @@ std::vector<pid_t> waitForWorkers(pid_t guide, size_t count) {
 }
 
 TEST_F(GuideRobust, WorkersEndWithTheirParent) {
-    writeSlowMotors(folder / "motors", 400);
-    pid_t guide = start(folder, slowRun);
+    writeSlowMotors(root / "motors", 400);
+    pid_t guide = start(root, slowRun);
     ASSERT_GT(guide, 0);
     std::vector<pid_t> workers = waitForWorkers(guide, 4);
     ASSERT_EQ(workers.size(), 4u);
@@ -325,8 +293,8 @@ TEST_F(GuideRobust, WorkersEndWithTheirParent) {
 }
 
 TEST_F(GuideRobust, AWorkerKilledIsReportedAtOnce) {
-    writeSlowMotors(folder / "motors", 400);
-    pid_t guide = start(folder, slowRun);
+    writeSlowMotors(root / "motors", 400);
+    pid_t guide = start(root, slowRun);
     ASSERT_GT(guide, 0);
     std::vector<pid_t> workers = waitForWorkers(guide, 4);
     ASSERT_EQ(workers.size(), 4u);
@@ -338,25 +306,25 @@ TEST_F(GuideRobust, AWorkerKilledIsReportedAtOnce) {
     EXPECT_LT(took, 1s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(readFile(folder / "err.txt").find("rkt-guide: a worker was ended by signal 9"), std::string::npos)
-        << readFile(folder / "err.txt");
-    EXPECT_EQ(readFile(folder / "out.txt"), "");  // no table of half the motors
+    EXPECT_NE(readFile(root / "err.txt").find("rkt-guide: a worker was ended by signal 9"), std::string::npos)
+        << readFile(root / "err.txt");
+    EXPECT_EQ(readFile(root / "out.txt"), "");  // no table of half the motors
     std::this_thread::sleep_for(100ms);
     for (pid_t worker : workers) EXPECT_FALSE(alive(worker)) << "worker " << worker << " left running";
 }
 
 TEST_F(GuideRobust, WithoutProcessesForWorkersTheGuideFliesTheMotorsItself) {
-    fs::copy(motorFixtures, folder / "motors");
-    fs::permissions(folder, fs::perms::all);  // nobody writes its output here
+    fs::copy(motorFixtures, root / "motors");
+    fs::permissions(root, fs::perms::all);  // nobody writes its output here
     std::vector<std::string> arguments = airframe;
     arguments.insert(arguments.end(), {"--jobs", "4", "--csv", "motors"});
-    pid_t guide = start(folder, arguments, true);
+    pid_t guide = start(root, arguments, true);
     ASSERT_GT(guide, 0);
     int status = 0;
     ASSERT_EQ(waitpid(guide, &status, 0), guide);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 126) << "the limit could not be set";
-    std::string err = readFile(folder / "err.txt");
+    std::string err = readFile(root / "err.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
     std::string said = "no worker process could be started";
     size_t at = err.find(said);
@@ -364,8 +332,8 @@ TEST_F(GuideRobust, WithoutProcessesForWorkersTheGuideFliesTheMotorsItself) {
     EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said once: " << err;
     // The same table as with one job.
     arguments[arguments.size() - 3] = "1";
-    ProgramRun alone = runProgram(RKT_GUIDE_PATH, folder, arguments);
-    EXPECT_EQ(readFile(folder / "out.txt"), alone.out);
+    ProgramRun alone = runProgram(RKT_GUIDE_PATH, root, arguments);
+    EXPECT_EQ(readFile(root / "out.txt"), alone.out);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -21,15 +22,9 @@ namespace {
 
 const fs::path motorFixtures = fs::path(RKT_SOURCE_DIR) / "tests/fixtures/motors";
 
-class GuideRun : public ::testing::Test {
+class GuideRun : public ScratchFolder {
 protected:
-    void SetUp() override {
-        folder = makeTempFolder("guide-run");
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    ProgramRun guide(std::vector<std::string> arguments) { return runProgram(RKT_GUIDE_PATH, folder, arguments); }
-    fs::path folder;
+    ProgramRun guide(std::vector<std::string> arguments) { return runProgram(RKT_GUIDE_PATH, root, arguments); }
 };
 
 std::vector<std::string> split(const std::string& line, char separator) {
@@ -62,7 +57,7 @@ std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
     return rows;
 }
 
-// The number after "NAME =" on its line of rkt.out, as printed.
+// The number after NAME =" on its line of rkt.out, as printed.
 std::string reportValue(const std::string& report, const std::string& name) {
     size_t at = report.find(" " + name + " =");
     if (at == std::string::npos) return "";
@@ -84,7 +79,7 @@ struct Airframe {
 };
 
 TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
-    fs::path drag = folder / "drag.txt";
+    fs::path drag = root / "drag.txt";
     writeFile(drag, "# Mach Cd\n0 0.45\n0.9 0.5\n1.1 0.75\n2 0.6\n3 0.55\n");
     const Airframe airframes[] = {
         {"54 mm, one Cd", {"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"}},
@@ -107,7 +102,7 @@ TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
         std::vector<std::map<std::string, std::string>> rows = csvRows(guided.out);
         ASSERT_GE(rows.size(), source == sources[0] ? 5u : 1u) << guided.out;
         for (auto& row : rows) {
-            fs::path flight = folder / ("flight" + std::to_string(compared++));
+            fs::path flight = root / ("flight" + std::to_string(compared++));
             fs::create_directory(flight);
             std::vector<std::string> par = airframe.options;
             par.insert(par.end(), {"--motor-file", row["file"], "--motor", row["motor"], "--output", "rkt.par"});
@@ -130,8 +125,8 @@ TEST_F(GuideRun, FiguresAreWhatRktPrintsForTheFileRktParWrites) {
 }
 
 // A folder of motors made from one curve, scaled in thrust and mass.
-void writeMotorFolder(const fs::path& folder, int count) {
-    fs::create_directories(folder / "deeper");
+void writeMotorFolder(const fs::path& root, int count) {
+    fs::create_directories(root / "deeper");
     for (int i = 0; i < count; ++i) {
         double scale = 0.5 + 0.1 * i;
         std::ostringstream text;
@@ -140,12 +135,12 @@ void writeMotorFolder(const fs::path& folder, int count) {
         const double times[] = {0.05, 0.2, 0.6, 1.1, 1.3};
         const double thrusts[] = {30, 45, 25, 12, 0};
         for (int k = 0; k < 5; ++k) text << times[k] << " " << thrusts[k] * scale << "\n";
-        writeFile(folder / (i % 3 == 0 ? "deeper" : "") / ("m" + std::to_string(i) + ".eng"), text.str());
+        writeFile(root / (i % 3 == 0 ? "deeper" : "") / ("m" + std::to_string(i) + ".eng"), text.str());
     }
 }
 
 TEST_F(GuideRun, SameOutputForEveryNumberOfJobs) {
-    writeMotorFolder(folder / "motors", 24);
+    writeMotorFolder(root / "motors", 24);
     const std::vector<std::string> airframe{"--diameter", "30", "--dry-mass", "0.2", "--cd", "0.6"};
     for (std::vector<std::string> extra : {std::vector<std::string>{"--target-apogee", "150", "--csv"},
                                            std::vector<std::string>{"--max-altitude", "400", "--sort", "rod-speed"}}) {
@@ -247,9 +242,9 @@ TEST_F(GuideRun, TheExampleTableFitsInTheColumnsOfATerminal) {
 // motor, in a row of its own, told apart by its file.
 TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
     const std::string k475 = readFile(motorFixtures / "AMW_K475.eng");
-    fs::create_directory(folder / "motors");
-    writeFile(folder / "motors/a.eng", k475);
-    writeFile(folder / "motors/b.eng", k475);
+    fs::create_directory(root / "motors");
+    writeFile(root / "motors/a.eng", k475);
+    writeFile(root / "motors/b.eng", k475);
     std::string heavier = k475;
     size_t header = heavier.find("K475 54");
     ASSERT_NE(header, std::string::npos);
@@ -262,7 +257,7 @@ TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
     std::string line;
     for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
     heavier.replace(header, end - header, line);
-    writeFile(folder / "motors/c.eng", heavier);
+    writeFile(root / "motors/c.eng", heavier);
 
     ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--csv", "motors"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -280,9 +275,9 @@ TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
 }
 
 TEST_F(GuideRun, CommandLineErrorsAndStatus) {
-    writeFile(folder / "bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
-    fs::create_directory(folder / "only-bad");
-    writeFile(folder / "only-bad/bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
+    writeFile(root / "bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
+    fs::create_directory(root / "only-bad");
+    writeFile(root / "only-bad/bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
     const std::vector<std::string> ok{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"};
     struct Case {
         std::vector<std::string> arguments;
@@ -352,7 +347,7 @@ TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
     ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--max-altitude", "3000",
                              "--target-apogee", "1500", "--chart", "guide.gif", motorFixtures.string()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    std::string gif = readFile(folder / "guide.gif");
+    std::string gif = readFile(root / "guide.gif");
     ASSERT_GE(gif.size(), 13u);
     EXPECT_EQ(gif.substr(0, 6), "GIF87a");
     EXPECT_EQ(static_cast<unsigned char>(gif[6]) | static_cast<unsigned char>(gif[7]) << 8, 640);

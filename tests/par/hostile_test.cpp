@@ -16,6 +16,7 @@
 #include "platform/userfile.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/terminal.h"
 #include "tool/tool.h"
 
 namespace {
@@ -178,19 +179,12 @@ TEST_F(RktParOnABadDay, AFileSwappedForADeviceIsRefusedWhenRead) {
     const UserFileSystem swapping = {"swapping", swappingOpen, userFilesOnDisk.kind, userFilesOnDisk.read,
                                      userFilesOnDisk.close};
     std::vector<std::string> args = withAirframe({"rkt-par", "--motor-file", motor});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     setUserFileSystem(&swapping);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = runRktPar(static_cast<int>(args.size()), argv.data());
-    std::string err = testing::internal::GetCapturedStderr();
-    std::string out = testing::internal::GetCapturedStdout();
+    ProgramRun run = runInProcess(runRktPar, args);
     setUserFileSystem(nullptr);
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "rkt-par: " + motor + ": not a regular file (a character device)\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "rkt-par: " + motor + ": not a regular file (a character device)\n");
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -228,19 +222,6 @@ TEST_F(RktParOnABadDay, MemoryThatRunsOutIsAMessageAndAStatus) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(readFile(errFile), "rkt-par: out of memory\n");
     EXPECT_FALSE(fs::exists(root / "out.par"));
-}
-
-// True when every line (without its "\n") is what terminalText shows.
-::testing::AssertionResult safeOnATerminal(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (terminalText(line) != line) return ::testing::AssertionFailure() << "unsafe line: " << terminalText(line);
-        start = end + 1;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // Hostile bytes in the designation, the maker, the file name and a number:

@@ -1,12 +1,14 @@
 // Test helper: runs a program of the build as a user would, in a folder of
-// the test's choosing, and collects what it said. Shared by the tests that
-// run the real rkt, rkt-par and rkt-guide.
+// the test's choosing, or a tool's command in this process, and collects
+// what it said. Shared by the tests that run rkt and the tools.
 #pragma once
 
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -85,5 +87,22 @@ inline ProgramRun runProgram(const char* program, const std::filesystem::path& f
     run.err = readFile(errFile);
     fs::remove(outFile);
     fs::remove(errFile);
+    return run;
+}
+
+// Calls a tool's command (runRktPar, runGuide, runFit) in this process with
+// `arguments` (the program's name first), its standard output and error
+// captured: for what only this process can arrange, such as a file back end
+// of platform/userfile.h.
+inline ProgramRun runInProcess(int (*command)(int, char**), std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ProgramRun run;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.status = command(static_cast<int>(arguments.size()), argv.data());
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
     return run;
 }
