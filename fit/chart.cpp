@@ -42,16 +42,9 @@ void drawApogee(RasterImage* image, int16_t x, int16_t y, const char* text, int1
 }
 
 void drawAxes(RasterImage* image, const Axes& axes) {
+    drawValueAxis(image, plotLeft, plotRight, plotTop, plotBottom, axes.heightTop, axes.heightStep, white, darkGrey,
+                  drawChartText);
     int labels = 0;
-    for (double h = 0; h <= axes.heightTop * (1 + 1e-9) && labels < 64; h += axes.heightStep, ++labels) {
-        int16_t y = heightToY(axes, h);
-        if (h > 0) drawChartLine(image, plotLeft + 1, y, plotRight, y, darkGrey);
-        drawChartLine(image, plotLeft - 4, y, plotLeft, y, white);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", h);
-        drawChartText(image, plotLeft - 7 - chartTextWidth(text), y - 8, text, white);
-    }
-    labels = 0;
     for (double t = 0; t <= axes.timeEnd * (1 + 1e-9) && labels < 64; t += axes.timeStep, ++labels) {
         int16_t x = timeToX(axes, t);
         if (t > 0) drawChartLine(image, x, plotTop, x, plotBottom - 1, darkGrey);

@@ -192,15 +192,8 @@ void drawImpulseAxis(RasterImage* image, const Axes& axes) {
 }
 
 void drawApogeeAxis(RasterImage* image, const Axes& axes) {
-    int labels = 0;
-    for (double h = 0; h <= axes.apogeeTop * (1 + 1e-9) && labels < 64; h += axes.apogeeStep, ++labels) {
-        int16_t y = apogeeToY(axes, h);
-        if (h > 0) drawImageLine(image, plotLeft + 1, y, plotRight, y, darkGrey);
-        drawImageLine(image, plotLeft - 4, y, plotLeft, y, white);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f", h);
-        drawText(image, plotLeft - 7 - chartTextWidth(text), y - 8, text, white);
-    }
+    drawValueAxis(image, plotLeft, plotRight, plotTop, plotBottom, axes.apogeeTop, axes.apogeeStep, white, darkGrey,
+                  drawText);
     drawText(image, 8, 14, "apogee [m]", white);
 }
 

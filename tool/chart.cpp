@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/keyboard.h"
@@ -35,6 +36,19 @@ void drawRimmedChartText(RasterImage* image, int x, int y, const char* text, int
 void drawChartLine(RasterImage* image, int x1, int y1, int x2, int y2, int16_t colour) {
     drawImageLine(image, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
                   static_cast<int16_t>(y2), colour);
+}
+
+void drawValueAxis(RasterImage* image, int left, int right, int plotTop, int bottom, double top, double step,
+                   int16_t colour, int16_t gridColour, ChartTextDrawer drawText) {
+    int labels = 0;
+    for (double value = 0; value <= top * (1 + 1e-9) && labels < 64; value += step, ++labels) {
+        int16_t y = chartPixel(value / top, bottom, plotTop);
+        if (value > 0) drawChartLine(image, left + 1, y, right, y, gridColour);
+        drawChartLine(image, left - 4, y, left, y, colour);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f", value);
+        drawText(image, left - 7 - chartTextWidth(text), y - 8, text, colour);
+    }
 }
 
 bool saveChartGif(const RasterImage* image, const std::string& fileName, std::string& error) {

@@ -195,6 +195,19 @@ void drawChartText(RasterImage* image, int x, int y, const char* text, int16_t c
 void drawRimmedChartText(RasterImage* image, int x, int y, const char* text, int16_t colour);
 void drawChartLine(RasterImage* image, int x1, int y1, int x2, int y2, int16_t colour);
 
+// How a chart draws a text: drawChartText, or a chart's own that also notes
+// where the text lies.
+using ChartTextDrawer = void (*)(RasterImage* image, int x, int y, const char* text, int16_t colour);
+
+// The vertical axis of values 0, step, 2 step ... up to `top` (at most 64),
+// at pixel rows chartPixel(value / top, bottom, top) of the plot whose
+// columns run from `left` to `right` and rows from `plotTop` to `bottom`: a
+// tick of 4 pixels left of `left` and the value ("%.0f") right-aligned 7
+// pixels left of it in `colour`, drawn by `drawText`, and above 0 a grid
+// line across the plot in `gridColour`.
+void drawValueAxis(RasterImage* image, int left, int right, int plotTop, int bottom, double top, double step,
+                   int16_t colour, int16_t gridColour, ChartTextDrawer drawText);
+
 // Writes the image as a GIF through the safe replacement of
 // platform/safefile.h: "FILE: reason" on failure, and the old file is left
 // as it was.
