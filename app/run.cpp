@@ -1,14 +1,28 @@
 // The program run: parameter file, report, three charts with a key pause after each.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "charts/charts.h"
 #include "platform/keyboard.h"
 #include "raster/raster.h"
+#include "sim/sim.h"
 
 namespace {
 
 constexpr int escapeKey = 27;
+
+// RKT_JOBS, a whole number from 1 up, or else the processors the process may
+// run on.
+int sweepWorkers() {
+    const char* jobs = std::getenv("RKT_JOBS");
+    if (jobs != nullptr && *jobs != '\0') {
+        char* end = nullptr;
+        long count = std::strtol(jobs, &end, 10);
+        if (*end == '\0' && count >= 1) return count < 1024 ? static_cast<int>(count) : 1024;
+    }
+    return usableProcessors();
+}
 
 int charts() {
     writeFlightReport();
@@ -28,6 +42,7 @@ int runProgram() {
         std::fflush(stderr);
         return 0;
     }
+    apogeeWorkers = sweepWorkers();
     int status = charts();
     if (screenImage) {
         destroyImage(screenImage);
