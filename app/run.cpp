@@ -1,10 +1,15 @@
 // The program run: parameter file, report, three charts with a key pause after each.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
 #include "charts/charts.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "raster/raster.h"
 #include "sim/sim.h"
 
@@ -24,14 +29,28 @@ int sweepWorkers() {
     return usableProcessors();
 }
 
+// A run that no one watches (keys not from a terminal, no picture shown)
+// puts its charts in place together at the end; one that is watched has
+// each chart in place before its pause, so that nothing on the screen is
+// lost to Ctrl-C.
+bool watched() {
+    const DisplayDriver* driver = displayDriver();
+    return isatty(STDIN_FILENO) || (driver != nullptr && std::strcmp(driver->name, "none") != 0);
+}
+
+int pause() {
+    if (watched()) finishReplacements();
+    return readKey();
+}
+
 int charts() {
     writeFlightReport();
     drawForceChart();
-    if (readKey() == escapeKey) return 1;
+    if (pause() == escapeKey) return 1;
     drawKinematicsChart();
-    if (readKey() == escapeKey) return 1;
+    if (pause() == escapeKey) return 1;
     drawApogeeChart();
-    return readKey() == escapeKey ? 1 : 0;
+    return pause() == escapeKey ? 1 : 0;
 }
 
 }  // namespace
@@ -43,7 +62,9 @@ int runProgram() {
         return 0;
     }
     apogeeWorkers = sweepWorkers();
+    chartFilesLater = true;
     int status = charts();
+    finishReplacements();
     if (screenImage) {
         destroyImage(screenImage);
         screenImage = nullptr;

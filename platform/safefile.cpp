@@ -2,6 +2,7 @@
 #include "platform/safefile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -319,6 +320,67 @@ void abandonReplace(ReplaceFile* file) {
     if (!file->stream) return;
     removePending(file);
     file->backend->abandon(file);
+}
+
+// --- commits finished later ---
+
+namespace {
+
+struct LaterCommit {
+    FILE* stream;
+    pthread_t thread;
+    bool threaded;
+    int syncError;
+    char target[replaceNameSize];
+    char temporary[replaceNameSize];
+};
+// In the order committed; more at once are committed at once.
+constexpr int laterCount = 8;
+LaterCommit laterCommits[laterCount];
+int laterUsed;
+
+void* syncLater(void* argument) {
+    auto* later = static_cast<LaterCommit*>(argument);
+    later->syncError = fsync(fileno(later->stream)) == 0 ? 0 : errno;
+    return nullptr;
+}
+
+}  // namespace
+
+bool commitReplaceLater(ReplaceFile* file) {
+    if (!file->stream) return false;
+    if (file->backend != &replaceOnDisk || file->inPlace) return commitReplace(file);
+    errno = 0;
+    if (laterUsed == laterCount || std::fflush(file->stream) != 0 || std::ferror(file->stream))
+        return commitReplace(file);
+    static bool finishRegistered = false;
+    if (!finishRegistered) {
+        std::atexit(finishReplacements);
+        finishRegistered = true;
+    }
+    removePending(file);
+    LaterCommit* later = &laterCommits[laterUsed++];
+    later->stream = file->stream;
+    std::memcpy(later->target, file->target, sizeof later->target);
+    std::memcpy(later->temporary, file->temporary, sizeof later->temporary);
+    file->stream = nullptr;
+    file->temporary[0] = '\0';
+    later->threaded = pthread_create(&later->thread, nullptr, syncLater, later) == 0;
+    if (!later->threaded) syncLater(later);
+    return true;
+}
+
+void finishReplacements() {
+    for (int i = 0; i < laterUsed; ++i) {
+        LaterCommit* later = &laterCommits[i];
+        if (later->threaded) pthread_join(later->thread, nullptr);
+        bool written = later->syncError == 0;
+        if (std::fclose(later->stream) != 0) written = false;
+        if (written && rename(later->temporary, later->target) != 0) written = false;
+        if (!written) unlink(later->temporary);
+        unwatchTemporary(later->temporary);
+    }
+    laterUsed = 0;
 }
 
 const char* replaceError(const ReplaceFile* file) { return std::strerror(file->error != 0 ? file->error : EIO); }

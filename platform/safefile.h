@@ -68,6 +68,20 @@ bool commitReplace(ReplaceFile* file);
 // Closes the stream and drops the new contents; the old file stays.
 void abandonReplace(ReplaceFile* file);
 
+// ---- Commits finished later ----
+// commitReplaceLater flushes the stream now (a failure then is the same as
+// commitReplace's, and returns false) and starts syncing the file to the
+// disk on a thread of its own; finishReplacements waits for those syncs and
+// renames each file over its target, in the order they were committed. A file
+// takes its place only once synced, so a crash leaves each target old or new.
+// A sync, close or rename that fails later drops that file and leaves its
+// target as it was, silently: use commitReplace where the outcome must be
+// told. The handle is free for another beginReplace at once. Files not on
+// the disk backend, or written in place, are committed at once. Replacements
+// still waiting when the process exits are finished then.
+bool commitReplaceLater(ReplaceFile* file);
+void finishReplacements();
+
 // The text of the reason for the last failure, as strerror gives it.
 const char* replaceError(const ReplaceFile* file);
 
