@@ -28,7 +28,10 @@ constexpr StepRow apogeeSteps[] = {
 // as the one-after-another flight would: parallel flights are flown only
 // when every step 1 writes every field of the state (the drag table gives a
 // coefficient at Mach 0 and every mass of the pass is positive), so that a
-// flight owes nothing to the one before it.
+// flight owes nothing to the one before it. The first wave is as wide as
+// the workers (a first pass often ends at its second mass); the rest of the
+// pass goes in one wave, since threads cost more to start than most flights
+// that turn out not to be needed.
 struct Pass {
     std::vector<double> masses;  // launch masses in order
     bool parallel;
@@ -83,7 +86,7 @@ void flyMass(Pass& pass, int i) {
     }
     if (i >= pass.flown) {
         int wave = static_cast<int>(pass.masses.size()) - pass.flown;
-        if (wave > pass.workers) wave = pass.workers;
+        if (pass.flown == 0 && wave > pass.workers) wave = pass.workers;
         // rocket, state and summary are only read while the wave flies.
         flyInParallel(wave, pass.workers, flyPassFlight, &pass);
         pass.flown += wave;

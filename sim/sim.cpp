@@ -79,12 +79,17 @@ void flyInParallel(int count, int workers, void (*fly)(int index, void* context)
     }
     ParallelFlights job{fly, context, count, {0}};
     // A thread that cannot be had leaves its share to the others.
+    // A flight needs little stack: a small one is quicker to set up.
+    pthread_attr_t attributes;
+    bool small = pthread_attr_init(&attributes) == 0;
+    if (small) pthread_attr_setstacksize(&attributes, 256 * 1024);
     std::vector<pthread_t> threads(static_cast<size_t>(workers - 1));
     size_t started = 0;
     for (pthread_t& thread : threads) {
-        if (pthread_create(&thread, nullptr, flyTheNext, &job) != 0) break;
+        if (pthread_create(&thread, small ? &attributes : nullptr, flyTheNext, &job) != 0) break;
         ++started;
     }
+    if (small) pthread_attr_destroy(&attributes);
     flyTheNext(&job);
     for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
 }
