@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/report_file.h"
 #include "charts/charts.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -38,6 +39,17 @@ bool watched() {
     return isatty(STDIN_FILENO) || (driver != nullptr && std::strcmp(driver->name, "none") != 0);
 }
 
+// Before the display is chosen: no terminal for keys, and a display that
+// will show nothing (none asked for, or the automatic choice with standard
+// output not a terminal; see display.h).
+bool unwatchedFromTheStart() {
+    if (isatty(STDIN_FILENO)) return false;
+    const char* display = std::getenv("RKT_DISPLAY");
+    if (display != nullptr && std::strcmp(display, "none") == 0) return true;
+    bool automatic = display == nullptr || *display == '\0' || std::strcmp(display, "auto") == 0;
+    return automatic && !isatty(STDOUT_FILENO);
+}
+
 int pause() {
     if (watched()) finishReplacements();
     return readKey();
@@ -63,6 +75,8 @@ int runProgram() {
     }
     apogeeWorkers = sweepWorkers();
     chartFilesLater = true;
+    // An unwatched run syncs the report alongside the charts as well.
+    reportFileLater = unwatchedFromTheStart();
     int status = charts();
     finishReplacements();
     if (screenImage) {

@@ -331,6 +331,7 @@ struct LaterCommit {
     pthread_t thread;
     bool threaded;
     int syncError;
+    void (*failed)(int error);
     char target[replaceNameSize];
     char temporary[replaceNameSize];
 };
@@ -347,7 +348,7 @@ void* syncLater(void* argument) {
 
 }  // namespace
 
-bool commitReplaceLater(ReplaceFile* file) {
+bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
     if (!file->stream) return false;
     if (file->backend != &replaceOnDisk || file->inPlace) return commitReplace(file);
     errno = 0;
@@ -361,6 +362,7 @@ bool commitReplaceLater(ReplaceFile* file) {
     removePending(file);
     LaterCommit* later = &laterCommits[laterUsed++];
     later->stream = file->stream;
+    later->failed = failed;
     std::memcpy(later->target, file->target, sizeof later->target);
     std::memcpy(later->temporary, file->temporary, sizeof later->temporary);
     file->stream = nullptr;
@@ -373,12 +375,14 @@ bool commitReplaceLater(ReplaceFile* file) {
 void finishReplacements() {
     for (int i = 0; i < laterUsed; ++i) {
         LaterCommit* later = &laterCommits[i];
+        errno = 0;
         if (later->threaded) pthread_join(later->thread, nullptr);
-        bool written = later->syncError == 0;
-        if (std::fclose(later->stream) != 0) written = false;
-        if (written && rename(later->temporary, later->target) != 0) written = false;
-        if (!written) unlink(later->temporary);
+        int error = later->syncError;
+        if (std::fclose(later->stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        if (error == 0 && rename(later->temporary, later->target) != 0) error = errno;
+        if (error != 0) unlink(later->temporary);
         unwatchTemporary(later->temporary);
+        if (error != 0 && later->failed) later->failed(error);
     }
     laterUsed = 0;
 }

@@ -75,11 +75,12 @@ void abandonReplace(ReplaceFile* file);
 // renames each file over its target, in the order they were committed. A file
 // takes its place only once synced, so a crash leaves each target old or new.
 // A sync, close or rename that fails later drops that file and leaves its
-// target as it was, silently: use commitReplace where the outcome must be
-// told. The handle is free for another beginReplace at once. Files not on
+// target as it was; `failed`, when not null, is then called with the errno
+// of the failure (from finishReplacements). The handle is free for another
+// beginReplace at once. Files not on
 // the disk backend, or written in place, are committed at once. Replacements
 // still waiting when the process exits are finished then.
-bool commitReplaceLater(ReplaceFile* file);
+bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error) = nullptr);
 void finishReplacements();
 
 // The text of the reason for the last failure, as strerror gives it.
