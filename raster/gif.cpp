@@ -152,14 +152,15 @@ bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
         // below 256, and no sign extension lengthens the chain of loads.
         size_t prefix = row[0];
         outputCode(e, e.clearCode);
-        int x = 1;
-        for (int16_t y = 0; y < height; y++, x = 0) {
+        int first = 1;
+        for (int16_t y = 0; y < height; y++, first = 0) {
             if (y > 0) row = pixelRow(image, y, rowBuffer);
-            for (; x < width; x++) {
-                const size_t c = row[x];
+            const unsigned char* const end = row + width;
+            for (const unsigned char* p = row + first; p != end; ++p) {
+                const size_t c = *p;
                 // c is at most 255 and prefix below 4096, so the key fits
                 // easily and the slot stays below 4096 < hashSize.
-                const int32_t key = static_cast<int32_t>(c * 4096 + prefix);
+                const int32_t key = static_cast<int32_t>((c << 12) | prefix);
                 size_t slot = (c << hashShift) ^ prefix;
                 if (hash[slot] == key) {
                     prefix = static_cast<uint16_t>(codes[slot]);
