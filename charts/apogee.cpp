@@ -28,14 +28,15 @@ constexpr StepRow apogeeSteps[] = {
 // as the one-after-another flight would: parallel flights are flown only
 // when every step 1 writes every field of the state (the drag table gives a
 // coefficient at Mach 0 and every mass of the pass is positive), so that a
-// flight owes nothing to the one before it. The first wave is as wide as
-// the workers (a first pass often ends at its second mass); the rest of the
-// pass goes in one wave, since threads cost more to start than most flights
-// that turn out not to be needed.
+// flight owes nothing to the one before it. The first pass, which often
+// ends at its second mass, starts with a wave as wide as the workers; the
+// rest of it, and all of the second pass, which seldom ends early, go in one
+// wave each: on a busy machine every wave waits for its slowest thread.
 struct Pass {
     std::vector<double> masses;  // launch masses in order
     bool parallel;
     int workers;
+    int firstWave;  // masses in the first wave
     FlightTables tables;
     std::vector<FlightState> states;
     std::vector<FlightSummary> summaries;
@@ -43,12 +44,13 @@ struct Pass {
 };
 
 // masses[0] = first, then repeated additions of step while the mass is at
-// most maxMass and below `most` masses.
-Pass makePass(double first, double step, double maxMass, int most) {
+// most maxMass and below `most` masses; wideFirstWave flies them all at once.
+Pass makePass(double first, double step, double maxMass, int most, bool wideFirstWave) {
     Pass pass{};
     for (double m = first; m <= maxMass && static_cast<int>(pass.masses.size()) < most; m = m + step)
         pass.masses.push_back(m);
     pass.workers = apogeeWorkers;
+    pass.firstWave = wideFirstWave ? static_cast<int>(pass.masses.size()) : pass.workers;
     pass.tables = flightTables(rocket);
     double written[2] = {0, 1};
     for (double& cd : written) {
@@ -86,7 +88,7 @@ void flyMass(Pass& pass, int i) {
     }
     if (i >= pass.flown) {
         int wave = static_cast<int>(pass.masses.size()) - pass.flown;
-        if (pass.flown == 0 && wave > pass.workers) wave = pass.workers;
+        if (pass.flown == 0 && wave > pass.firstWave) wave = pass.firstWave;
         // rocket, state and summary are only read while the wave flies.
         flyInParallel(wave, pass.workers, flyPassFlight, &pass);
         pass.flown += wave;
@@ -103,7 +105,7 @@ int16_t apogeeToY(double h) { return pixelCoordinate(460 - h * scaleH); }
 // stops rising.
 double firstPass(double maxMass) {
     double first = 1.1 * rocket.propellantMass;
-    Pass pass = makePass(first, (maxMass - first) / 20, maxMass, firstPassMasses);
+    Pass pass = makePass(first, (maxMass - first) / 20, maxMass, firstPassMasses, false);
     double bestApogee = 0;
     for (int i = 0; i < static_cast<int>(pass.masses.size()); ++i) {
         flyMass(pass, i);
@@ -156,7 +158,7 @@ void labelApogeeAxis(double bestApogee) {
 // the motor still burns.
 void secondPass(double maxMass, bool markersFit) {
     double first = 1.1 * rocket.propellantMass;
-    Pass pass = makePass(first, (maxMass - first) / 100, maxMass, secondPassMasses);
+    Pass pass = makePass(first, (maxMass - first) / 100, maxMass, secondPassMasses, true);
     for (int i = 0; i < static_cast<int>(pass.masses.size()); ++i) {
         flyMass(pass, i);
         if (summary.hmax <= 0) break;
