@@ -104,6 +104,13 @@ void updateAirDensity();
 
 void simulateFlight(double dt, StepObserver observer);
 
+// The one rule that puts a rocket into the record, for the parameter reader
+// and every other program that flies: `rocket` becomes `parameters`, with
+// maxThrust the largest thrust of the curve (0 when none is above 0) and
+// burnTime the time of its last row (0 for a curve without rows). The
+// tables are not copied: the record points where `parameters` points.
+void setRocket(RocketParameters parameters);
+
 // What a flight needs to know of the tables beforehand: whether each rises
 // strictly (one check of every row). Valid while the tables stay as they
 // were; several flights of the same tables may share it.

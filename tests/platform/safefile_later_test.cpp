@@ -7,18 +7,18 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/robust/support.h"
+#include "tests/support/scratch.h"
 
-namespace robust {
 namespace {
 
-class LaterCommits : public ::testing::Test {
+namespace fs = std::filesystem;
+
+class LaterCommits : public ScratchFolder {
 protected:
     void SetUp() override {
-        folder = makeTempFolder("rkt-later");
-        ASSERT_FALSE(folder.empty());
+        ScratchFolder::SetUp();
+        folder = root;
     }
-    void TearDown() override { fs::remove_all(folder); }
     // Writes `text` as the replacement of `name` and hands it on.
     bool writeLater(const char* name, const std::string& text, void (*failed)(int) = nullptr) {
         FILE* stream = beginReplace((folder / name).c_str(), "w", &file);
@@ -39,7 +39,7 @@ TEST_F(LaterCommits, TargetsChangeOnlyWhenFinishedAndTheHandleIsFreeAtOnce) {
     finishReplacements();
     EXPECT_EQ(readFile(folder / "a"), "new a");
     EXPECT_EQ(readFile(folder / "b"), "new b");
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(folderNames(folder), (std::set<std::string>{"a", "b"}));
 }
 
 int lateError;
@@ -57,7 +57,7 @@ TEST_F(LaterCommits, ALateFailureLeavesTheTargetAndIsTold) {
     finishReplacements();
     EXPECT_NE(lateError, 0);
     EXPECT_TRUE(fs::is_directory(folder / "u"));
-    EXPECT_EQ(listFolder(folder), (std::set<std::string>{"t", "u"}));  // no temporary file is left
+    EXPECT_EQ(folderNames(folder), (std::set<std::string>{"t", "u"}));  // no temporary file is left
 }
 
 TEST_F(LaterCommits, ExitFinishesThem) {
@@ -73,4 +73,3 @@ TEST_F(LaterCommits, ExitFinishesThem) {
 }
 
 }  // namespace
-}  // namespace robust
