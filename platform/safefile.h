@@ -110,7 +110,8 @@ void abandonReplace(ReplaceFile* file);
 // of the failure (from finishReplacements). The handle is free for another
 // beginReplace at once. Files not on the disk backend, written in place or
 // under a stricter rule than the default are committed at once. Replacements
-// still waiting when the process exits are finished then.
+// still waiting when the process exits are finished then. On Windows
+// commitReplaceLater is commitReplace.
 bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error) = nullptr);
 void finishReplacements();
 

@@ -1,9 +1,12 @@
 #include "sim/sim.h"
 
 #include <pthread.h>
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 RocketParameters rocket;
@@ -95,9 +98,13 @@ void flyInParallel(int count, int workers, void (*fly)(int index, void* context)
 }
 
 int usableProcessors() {
+#if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     int count = CPU_COUNT(&set);
+#else
+    int count = static_cast<int>(std::thread::hardware_concurrency());
+#endif
     return count > 0 ? count : 1;
 }

@@ -142,7 +142,9 @@ struct NoObserver {
 // touch only data of its own index.
 void flyInParallel(int count, int workers, void (*fly)(int index, void* context), void* context);
 
-// The processors this process may run on (its affinity mask), at least 1.
+// The processors this process may run on (its affinity mask on Linux, so
+// that taskset is obeyed; elsewhere the processors of the machine), at
+// least 1.
 int usableProcessors();
 
 // ---- the integrator's loop ----
