@@ -14,8 +14,9 @@
 //
 // Flights: every flight goes through simulateFlight (sim.h) on the process-
 // wide record, exactly as rkt flies rkt.par: the rocket's rows are installed
-// with installRocket (tool.h) and flown with its flightStep of 1 ms. apogee, maxSpeed and maxAccel are therefore
-// the hmax, vmax and amax that rkt.out prints for the file rkt-par writes.
+// with installRocket (tool.h) and flown with its flightStep of 1 ms. apogee,
+// maxSpeed and maxAccel are therefore the hmax, vmax and amax that rkt.out
+// prints for the file rkt-par writes.
 // The step observer of the same flight measures the rod speed (the v of the
 // first step whose h at the observer call is at least the rod length), the
 // Mach number at the maximum speed, and the speed at each ejection time
