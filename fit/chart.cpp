@@ -9,15 +9,11 @@
 
 namespace {
 
-constexpr int16_t chartWidth = 640;
-constexpr int16_t chartHeight = 480;
 constexpr int16_t plotLeft = 72;
 constexpr int16_t plotRight = 624;
 constexpr int16_t plotTop = 40;
 constexpr int16_t plotBottom = 420;
 
-// The slots of the 16 standard colours.
-constexpr int16_t black = 0, darkGrey = 8, grey = 7, lightCyan = 11, lightRed = 12, yellow = 14, white = 15;
 
 struct Axes {
     double timeEnd, timeStep;
@@ -42,34 +38,29 @@ void drawApogee(RasterImage* image, int16_t x, int16_t y, const char* text, int1
 }
 
 void drawAxes(RasterImage* image, const Axes& axes) {
-    drawValueAxis(image, plotLeft, plotRight, plotTop, plotBottom, axes.heightTop, axes.heightStep, white, darkGrey,
+    drawValueAxis(image, plotLeft, plotRight, plotTop, plotBottom, axes.heightTop, axes.heightStep, chartWhite, chartDarkGrey,
                   drawChartText);
     int labels = 0;
     for (double t = 0; t <= axes.timeEnd * (1 + 1e-9) && labels < 64; t += axes.timeStep, ++labels) {
         int16_t x = timeToX(axes, t);
-        if (t > 0) drawChartLine(image, x, plotTop, x, plotBottom - 1, darkGrey);
-        drawChartLine(image, x, plotBottom, x, plotBottom + 4, white);
+        if (t > 0) drawChartLine(image, x, plotTop, x, plotBottom - 1, chartDarkGrey);
+        drawChartLine(image, x, plotBottom, x, plotBottom + 4, chartWhite);
         char text[32];
         std::snprintf(text, sizeof text, "%g", t);
-        drawChartText(image, x - chartTextWidth(text) / 2, plotBottom + 8, text, white);
+        drawChartText(image, x - chartTextWidth(text) / 2, plotBottom + 8, text, chartWhite);
     }
-    drawChartLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
-    drawChartLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
+    drawChartLine(image, plotLeft, plotBottom, plotRight, plotBottom, chartWhite);
+    drawChartLine(image, plotLeft, plotTop, plotLeft, plotBottom, chartWhite);
     const char* timeTitle = "time after ignition [s]";
-    drawChartText(image, (plotLeft + plotRight) / 2 - chartTextWidth(timeTitle) / 2, plotBottom + 30, timeTitle, white);
-    drawChartText(image, 8, 14, "altitude [m]", white);
+    drawChartText(image, (plotLeft + plotRight) / 2 - chartTextWidth(timeTitle) / 2, plotBottom + 30, timeTitle, chartWhite);
+    drawChartText(image, 8, 14, "altitude [m]", chartWhite);
 }
 
 }  // namespace
 
 RasterImage* drawFitChart(const FitReport& report) {
-    RasterImage* image = createImage(chartWidth, chartHeight);
+    RasterImage* image = createChartImage(chartWidth, chartHeight);
     if (image == nullptr) return nullptr;
-    for (uint32_t rgb : displayStandardColours) {
-        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
-                       static_cast<int16_t>(rgb & 0xFF));
-    }
-    fillImageRect(image, 0, 0, chartWidth - 1, chartHeight - 1, black);
 
     const FitResult& fit = report.fit;
     const bool withLog = report.log != nullptr;
@@ -86,7 +77,7 @@ RasterImage* drawFitChart(const FitReport& report) {
 
     const char* title = withLog ? "altitude: the log (points) and rkt's model (line)"
                                 : "altitude: rkt's model (line) and the apogee given";
-    drawChartText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, white);
+    drawChartText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, chartWhite);
     drawAxes(image, axes);
 
     if (withLog) {
@@ -94,11 +85,11 @@ RasterImage* drawFitChart(const FitReport& report) {
         for (size_t i = 0; i < log.t.size(); ++i) {
             double t = log.t[i] + report.clockShift;
             if (t < 0 || t > axes.timeEnd) continue;
-            drawPoint(image, timeToX(axes, t), heightToY(axes, log.h[i] - report.marks.padLevel), lightCyan);
+            drawPoint(image, timeToX(axes, t), heightToY(axes, log.h[i] - report.marks.padLevel), chartLightCyan);
         }
     } else {
         int16_t y = heightToY(axes, report.measuredApogee);
-        for (int x = plotLeft; x <= plotRight; x += 10) drawChartLine(image, x, y, std::min(x + 5, int(plotRight)), y, lightCyan);
+        for (int x = plotLeft; x <= plotRight; x += 10) drawChartLine(image, x, y, std::min(x + 5, int(plotRight)), y, chartLightCyan);
     }
 
     // The model: one segment per change of pixel.
@@ -109,7 +100,7 @@ RasterImage* drawFitChart(const FitReport& report) {
         if (path.t[i] > axes.timeEnd) break;
         int16_t x = timeToX(axes, path.t[i]), y = heightToY(axes, path.h[i]);
         if (started && x == lastX && y == lastY) continue;
-        if (started) drawChartLine(image, lastX, lastY, x, y, yellow);
+        if (started) drawChartLine(image, lastX, lastY, x, y, chartYellow);
         lastX = x;
         lastY = y;
         started = true;
@@ -122,10 +113,10 @@ RasterImage* drawFitChart(const FitReport& report) {
         int16_t logX = timeToX(axes, report.measuredApogeeTime), logY = heightToY(axes, report.measuredApogee);
         char logText[96];
         std::snprintf(logText, sizeof logText, "log %.1f m", report.measuredApogee);
-        drawApogee(image, logX, logY, logText, lightCyan, 0);
-        drawApogee(image, modelX, modelY, text, lightRed, 36);
+        drawApogee(image, logX, logY, logText, chartLightCyan, 0);
+        drawApogee(image, modelX, modelY, text, chartLightRed, 36);
     } else {
-        drawApogee(image, modelX, modelY, text, lightRed, 36);
+        drawApogee(image, modelX, modelY, text, chartLightRed, 36);
     }
 
     // The legend, in the lower right where the descent leaves room.
@@ -136,14 +127,14 @@ RasterImage* drawFitChart(const FitReport& report) {
     int width = 8 + 24 + 8 * static_cast<int>(std::max(std::strlen(modelLegend), std::strlen(logLegend))) + 8;
     int left = plotRight - 10 - width, topY = plotBottom - 10 - 44;
     fillImageRect(image, static_cast<int16_t>(left), static_cast<int16_t>(topY), static_cast<int16_t>(left + width),
-                  static_cast<int16_t>(topY + 44), black);
-    drawChartLine(image, left, topY, left + width, topY, grey);
-    drawChartLine(image, left, topY + 44, left + width, topY + 44, grey);
-    drawChartLine(image, left, topY, left, topY + 44, grey);
-    drawChartLine(image, left + width, topY, left + width, topY + 44, grey);
-    for (int x = left + 8; x < left + 28; x += 4) drawPoint(image, static_cast<int16_t>(x), static_cast<int16_t>(topY + 13), lightCyan);
-    drawChartText(image, left + 34, topY + 5, logLegend, white);
-    drawChartLine(image, left + 8, topY + 31, left + 28, topY + 31, yellow);
-    drawChartText(image, left + 34, topY + 23, modelLegend, white);
+                  static_cast<int16_t>(topY + 44), chartBlack);
+    drawChartLine(image, left, topY, left + width, topY, chartGrey);
+    drawChartLine(image, left, topY + 44, left + width, topY + 44, chartGrey);
+    drawChartLine(image, left, topY, left, topY + 44, chartGrey);
+    drawChartLine(image, left + width, topY, left + width, topY + 44, chartGrey);
+    for (int x = left + 8; x < left + 28; x += 4) drawPoint(image, static_cast<int16_t>(x), static_cast<int16_t>(topY + 13), chartLightCyan);
+    drawChartText(image, left + 34, topY + 5, logLegend, chartWhite);
+    drawChartLine(image, left + 8, topY + 31, left + 28, topY + 31, chartYellow);
+    drawChartText(image, left + 34, topY + 23, modelLegend, chartWhite);
     return image;
 }

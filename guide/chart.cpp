@@ -8,18 +8,12 @@
 
 namespace {
 
-constexpr int16_t chartWidth = 640;
-constexpr int16_t chartHeight = 480;
-
 // The plot area.
 constexpr int16_t plotLeft = 64;
 constexpr int16_t plotRight = 624;
 constexpr int16_t plotTop = 40;
 constexpr int16_t plotBottom = 412;
 
-// Colours: the slots of the 16 standard colours.
-constexpr int16_t black = 0, darkGrey = 8, grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12,
-                  lightMagenta = 13, yellow = 14, white = 15;
 
 // The key under the chart: two columns of lines.
 constexpr int keyLineHeight = 18;
@@ -46,13 +40,13 @@ bool isFree(const Occupied& occupied, const ChartBox& box) {
 
 int16_t verdictColour(Verdict verdict) {
     switch (verdict) {
-        case verdictNoLiftoff: return grey;
-        case verdictSlow: return yellow;
-        case verdictWrongDelay: return lightMagenta;
-        case verdictOverLimit: return lightRed;
+        case verdictNoLiftoff: return chartGrey;
+        case verdictSlow: return chartYellow;
+        case verdictWrongDelay: return chartLightMagenta;
+        case verdictOverLimit: return chartLightRed;
         case verdictOk: break;
     }
-    return lightGreen;
+    return chartLightGreen;
 }
 
 struct Axes {
@@ -158,7 +152,7 @@ ChartBox markerBox(int x, int y) { return ChartBox{x - 4, y - 4, x + 4, y + 4}; 
 void drawMarker(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
     if (x < -5 || x > chartWidth + 5 || y < -5 || y > chartHeight + 5) return;
     fillImageRect(image, static_cast<int16_t>(x - 4), static_cast<int16_t>(y - 4), static_cast<int16_t>(x + 4),
-                  static_cast<int16_t>(y + 4), black);
+                  static_cast<int16_t>(y + 4), chartBlack);
     fillImageRect(image, static_cast<int16_t>(x - 3), static_cast<int16_t>(y - 3), static_cast<int16_t>(x + 3),
                   static_cast<int16_t>(y + 3), colour);
 }
@@ -169,32 +163,32 @@ void drawImpulseAxis(RasterImage* image, const Axes& axes) {
     int lastLabelEnd = -1000;
     for (int k = static_cast<int>(axes.lowClass); k <= static_cast<int>(axes.highClass); ++k) {
         int16_t x = classToX(axes, k);
-        if (k > axes.lowClass && k < axes.highClass) drawImageLine(image, x, plotTop, x, plotBottom - 1, darkGrey);
-        drawImageLine(image, x, plotBottom, x, plotBottom + 4, white);
+        if (k > axes.lowClass && k < axes.highClass) drawImageLine(image, x, plotTop, x, plotBottom - 1, chartDarkGrey);
+        drawImageLine(image, x, plotBottom, x, plotBottom + 4, chartWhite);
         // The boundary's impulse, where it does not run into the one before.
         char value[32];
         std::snprintf(value, sizeof value, "%g", 1.25 * std::ldexp(1.0, k));
         int left = x - chartTextWidth(value) / 2;
         if (left > lastLabelEnd + 6 && left >= 0 && left + chartTextWidth(value) <= chartWidth) {
-            drawText(image, left, plotBottom + 26, value, grey);
+            drawText(image, left, plotBottom + 26, value, chartGrey);
             lastLabelEnd = left + chartTextWidth(value);
         }
         if (k < axes.highClass) {
             std::string name = impulseClass(1.25 * std::ldexp(1.5, k));  // an impulse inside class k
             if (chartTextWidth(name.c_str()) + 2 <= bandWidth) {
                 int16_t centre = classToX(axes, k + 0.5);
-                drawText(image, centre - chartTextWidth(name.c_str()) / 2, plotBottom + 6, name.c_str(), white);
+                drawText(image, centre - chartTextWidth(name.c_str()) / 2, plotBottom + 6, name.c_str(), chartWhite);
             }
         }
     }
     const char* title = "total impulse [N s]";
-    drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, plotBottom + 48, title, white);
+    drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, plotBottom + 48, title, chartWhite);
 }
 
 void drawApogeeAxis(RasterImage* image, const Axes& axes) {
-    drawValueAxis(image, plotLeft, plotRight, plotTop, plotBottom, axes.apogeeTop, axes.apogeeStep, white, darkGrey,
+    drawValueAxis(image, plotLeft, plotRight, plotTop, plotBottom, axes.apogeeTop, axes.apogeeStep, chartWhite, chartDarkGrey,
                   drawText);
-    drawText(image, 8, 14, "apogee [m]", white);
+    drawText(image, 8, 14, "apogee [m]", chartWhite);
 }
 
 // A horizontal line of the altitude limit or the target, with its caption
@@ -240,8 +234,8 @@ int legendEntries(const GuideSettings& settings, LegendEntry* entries) {
     int count = 0;
     for (Verdict verdict : {verdictOk, verdictSlow, verdictWrongDelay, verdictOverLimit, verdictNoLiftoff})
         entries[count++] = LegendEntry{verdictName(verdict), verdictColour(verdict), false};
-    if (std::isfinite(settings.maxAltitude)) entries[count++] = LegendEntry{"altitude limit", lightRed, true};
-    if (std::isfinite(settings.targetApogee)) entries[count++] = LegendEntry{"target apogee", lightCyan, true};
+    if (std::isfinite(settings.maxAltitude)) entries[count++] = LegendEntry{"altitude limit", chartLightRed, true};
+    if (std::isfinite(settings.targetApogee)) entries[count++] = LegendEntry{"target apogee", chartLightCyan, true};
     return count;
 }
 
@@ -267,11 +261,11 @@ void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBo
     int left = frame.left, top = frame.top;
     int width = frame.right - frame.left, height = frame.bottom - frame.top;
     fillImageRect(image, static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
-                  static_cast<int16_t>(top + height), black);
-    drawImageLine(image, left, top, left + width, top, grey);
-    drawImageLine(image, left, top + height, left + width, top + height, grey);
-    drawImageLine(image, left, top, left, top + height, grey);
-    drawImageLine(image, left + width, top, left + width, top + height, grey);
+                  static_cast<int16_t>(top + height), chartBlack);
+    drawImageLine(image, left, top, left + width, top, chartGrey);
+    drawImageLine(image, left, top + height, left + width, top + height, chartGrey);
+    drawImageLine(image, left, top, left, top + height, chartGrey);
+    drawImageLine(image, left + width, top, left + width, top + height, chartGrey);
     for (int i = 0; i < count; ++i) {
         int y = top + 6 + 18 * i;
         if (entries[i].line) {
@@ -281,7 +275,7 @@ void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBo
             drawMarker(image, static_cast<int16_t>(left + 18), static_cast<int16_t>(y + 8), entries[i].colour);
         }
         drawImageString(image, &font8x16, static_cast<int16_t>(left + 34), static_cast<int16_t>(y),
-                        entries[i].text, white);
+                        entries[i].text, chartWhite);
     }
     if (occupiedNow != nullptr) occupiedNow->texts.push_back(frame);
 }
@@ -319,12 +313,12 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     CaptionPlace targetPlace, limitPlace;
     auto drawFixed = [&](RasterImage* image) {
         const char* title = "apogee over total impulse";
-        drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, white);
+        drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, chartWhite);
         drawApogeeAxis(image, axes);
         drawImpulseAxis(image, axes);
         // The captions take their places in the first pass and keep them.
-        drawLevel(image, axes, settings.targetApogee, "target", lightCyan, occupied, targetPlace);
-        drawLevel(image, axes, settings.maxAltitude, "limit", lightRed, occupied, limitPlace);
+        drawLevel(image, axes, settings.targetApogee, "target", chartLightCyan, occupied, targetPlace);
+        drawLevel(image, axes, settings.maxAltitude, "limit", chartLightRed, occupied, limitPlace);
     };
     drawFixed(scratch);
     destroyImage(scratch);
@@ -360,22 +354,17 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     int height = chartHeight + (numbered.empty() ? 0 : 8 + keyLineHeight * (keyLines + 1) + 8);
     if (height > 32767) height = 32767;
 
-    RasterImage* image = createImage(chartWidth, static_cast<int16_t>(height));
+    RasterImage* image = createChartImage(chartWidth, static_cast<int16_t>(height));
     if (image == nullptr) {
         occupiedNow = nullptr;
         return nullptr;
     }
-    for (uint32_t rgb : displayStandardColours) {
-        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
-                       static_cast<int16_t>(rgb & 0xFF));
-    }
-    fillImageRect(image, 0, 0, chartWidth - 1, static_cast<int16_t>(height - 1), black);
     // The texts drawn for real are the ones recorded for the layout.
     Occupied drawn;
     occupiedNow = &drawn;
     drawFixed(image);
-    drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
-    drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
+    drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, chartWhite);
+    drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, chartWhite);
     for (size_t k = 0; k < order.size(); ++k)
         drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), verdictColour(order[k]->verdict));
     drawLegend(image, settings, legend);
@@ -388,8 +377,8 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
                        verdictColour(order[numbered[n]]->verdict));
     }
     if (!numbered.empty()) {
-        drawImageLine(image, 0, chartHeight, chartWidth - 1, chartHeight, grey);
-        drawText(image, 8, keyTop, "motors by number: impulse [N s], apogee [m]", white);
+        drawImageLine(image, 0, chartHeight, chartWidth - 1, chartHeight, chartGrey);
+        drawText(image, 8, keyTop, "motors by number: impulse [N s], apogee [m]", chartWhite);
         for (size_t n = 0; n < numbered.size(); ++n) {
             int line = static_cast<int>(n) / keyColumns + 1, column = static_cast<int>(n) % keyColumns;
             int y = keyTop + keyLineHeight * line;

@@ -7,8 +7,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/safefile.h"
+
+RasterImage* createChartImage(int16_t width, int16_t height) {
+    RasterImage* image = createImage(width, height);
+    if (image == nullptr) return nullptr;
+    for (uint32_t rgb : displayStandardColours) {
+        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
+                       static_cast<int16_t>(rgb & 0xFF));
+    }
+    fillImageRect(image, 0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), chartBlack);
+    return image;
+}
 
 double niceStep(double top) {
     double step = std::pow(10.0, std::floor(std::log10(top / 8)));

@@ -176,7 +176,16 @@ bool writeOutputFile(const std::string& path, const std::string& content, bool f
 // The tools' charts are memory images (raster.h) of the 16 standard colours
 // (displayStandardColours), text in font8x16, 8 x 16 pixels a character.
 
-constexpr int16_t chartBlack = 0;  // the slot of black, the rim's colour
+// The size of a chart; the guide's grows below it by its key.
+constexpr int16_t chartWidth = 640, chartHeight = 480;
+
+// The slots of the 16 standard colours the charts use.
+constexpr int16_t chartBlack = 0, chartGrey = 7, chartDarkGrey = 8, chartLightGreen = 10, chartLightCyan = 11,
+                  chartLightRed = 12, chartLightMagenta = 13, chartYellow = 14, chartWhite = 15;
+
+// A memory image of `width` x `height` whose palette is the 16 standard
+// colours in their slots, every pixel chartBlack; null without memory.
+RasterImage* createChartImage(int16_t width, int16_t height);
 
 // 1, 2 or 5 times a power of ten, so that `top` takes at most 8 steps.
 double niceStep(double top);
@@ -191,7 +200,7 @@ int16_t chartTextWidth(const char* text);
 // `text` with its top left corner at (x, y).
 void drawChartText(RasterImage* image, int x, int y, const char* text, int16_t colour);
 // The same with a one-pixel black rim, readable over grid lines and markers:
-// the text eight times in chartBlack one pixel around, then in `colour`.
+// the text eight times in black one pixel around, then in `colour`.
 void drawRimmedChartText(RasterImage* image, int x, int y, const char* text, int16_t colour);
 void drawChartLine(RasterImage* image, int x1, int y1, int x2, int y2, int16_t colour);
 

@@ -246,12 +246,23 @@ pid_t start(const fs::path& root, const std::vector<std::string>& arguments, boo
 }
 
 // The processes whose parent is `parent`.
+// A process's /proc/PID/stat, "" when it cannot be read: a process that ends
+// meanwhile makes the read fail (ESRCH), which a stream would throw for.
+std::string procStat(const fs::path& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "";
+    char buffer[1024];
+    ssize_t length = read(fd, buffer, sizeof buffer);
+    close(fd);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : "";
+}
+
 std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = readFile(entry.path() / "stat");
+        std::string stat = procStat(entry.path() / "stat");
         size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;
@@ -264,7 +275,7 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 
 // Running, not a zombie and not gone.
 bool alive(pid_t pid) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = procStat("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
