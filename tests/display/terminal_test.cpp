@@ -307,9 +307,10 @@ TEST(Program, StartsWithTheRuntimeLibrariesAlone) {
     ASSERT_TRUE(contains(loaded, "libc.so")) << loaded;
     EXPECT_FALSE(contains(loaded, "SDL")) << loaded;
     EXPECT_FALSE(contains(loaded, "libX11")) << loaded;
-    // The sanitizer runtime may add the old thread, dl and rt stubs.
+    // The sanitizer runtime may add the old thread, dl and rt stubs, and
+    // clang 19's libresolv.
     const char* const runtime[] = {"linux-vdso", "ld-linux", "libc.so", "libm.so", "libstdc++", "libgcc_s",
-                                   "libpthread", "libdl.so", "librt.so"};
+                                   "libpthread", "libdl.so", "librt.so", "libresolv.so"};
     size_t from = 0;
     while (from < loaded.size()) {
         size_t end = loaded.find('\n', from);
