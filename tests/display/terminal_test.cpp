@@ -7,6 +7,7 @@
 
 #include "pattern.h"
 #include "platform/display.h"
+#include "platform/display_internal.h"
 #include "support.h"
 
 using namespace displaytest;
@@ -216,6 +217,29 @@ TEST_F(TmuxTest, KeysTypedWhileBusyAreNotEchoed) {
     std::string log = readFile(dir + "/log");
     EXPECT_EQ(log.substr(log.find("busy\n") + 5), "120\n121\n122\nrestored\n");
     expectTerminalGivenBack();
+}
+
+// What tmux says of its client, asked as rkt asks it: nothing while none is
+// attached, then the client's options once a terminal (script's) attaches.
+TEST_F(TmuxTest, AsksTmuxAboutItsAttachedClient) {
+    ASSERT_TRUE(pane.start("sleep 30", 80, 24));
+    const char* former = std::getenv("TMUX");
+    std::string saved = former != nullptr ? former : "";
+    setenv("TMUX", (pane.socket + ",1,0").c_str(), 1);
+    EXPECT_FALSE(displayAskTmux().known);
+    pane.tmux("set -g allow-passthrough on");
+    pid_t client = spawn("sleep 20 | TERM=xterm /usr/bin/script -q -c \"/usr/bin/tmux -S '" + pane.socket +
+                         "' attach\" /dev/null > /dev/null 2>&1");
+    TmuxClient answer{};
+    EXPECT_TRUE(waitFor([&] { return (answer = displayAskTmux()).known; }, 5000));
+    EXPECT_TRUE(answer.passthrough);
+    EXPECT_FALSE(answer.kitty);
+    EXPECT_EQ(answer.top, 0);
+    EXPECT_EQ(answer.left, 0);
+    former != nullptr ? setenv("TMUX", saved.c_str(), 1) : unsetenv("TMUX");
+    pane.stop();
+    kill(-client, SIGTERM);
+    waitExit(client, 2000);
 }
 
 TEST_F(TmuxTest, EveryWayOutGivesTheTerminalBack) {
