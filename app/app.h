@@ -14,6 +14,10 @@ int runProgram();
 // on any failure (printing nothing). Each table needs 1 to 8191 rows; its
 // arrays come from the heap and stay until a later read replaces them. A
 // failed read leaves every table whole (a curve not yet read has 0 rows).
+// The file is read through readUserFile (platform/userfile.h): one that is
+// not a regular file (a device, a FIFO) or holds more than userFileLimit
+// bytes is a failure like any other, before a line is read. The rocket goes
+// into the record by setRocket's rule (sim.h).
 int readParameterFile(const char* fileName);
 // The same from a stream open for reading, which stays open.
 int readParameterStream(FILE* file);

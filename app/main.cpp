@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ int answer(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startProgram("rkt", 1);
     // Exactly one of these two arguments answers and touches no file.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(usage);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer("rkt " RKT_VERSION "\n");

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
+#include "platform/userfile.h"
 #include "sim/sim.h"
 
 namespace {
@@ -136,7 +138,11 @@ int significantLength(char* line) {
 int readParameterFile(const char* fileName) {
     rocket.maxThrust = 0;
     rocket.thrustCurve.rows = 0;
-    FILE* file = std::fopen(fileName, "r");
+    // Read whole through the one reader of users' files, so that a device, a
+    // FIFO or a file above the limit is refused before any line is read.
+    std::string text, reason;
+    if (!readUserFile(fileName, text, reason) || text.empty()) return 0;
+    FILE* file = fmemopen(text.data(), text.size(), "r");
     if (!file) return 0;
     int result = readParameterStream(file);
     std::fclose(file);
@@ -147,11 +153,6 @@ int readParameterStream(FILE* file) {
     rocket.maxThrust = 0;
     rocket.thrustCurve.rows = 0;
     if (!readBody(file)) return 0;
-
-    const ThrustCurve& curve = rocket.thrustCurve;
-    for (int j = 0; j < curve.rows; ++j) {
-        if (curve.thrustValues[j] > rocket.maxThrust) rocket.maxThrust = curve.thrustValues[j];
-    }
-    rocket.burnTime = curve.timeValues[curve.rows - 1];
+    setRocket(rocket);
     return 1;
 }

@@ -8,7 +8,7 @@ const char reportName[] = "rkt.out";
 ReplaceFile reportReplacement;
 
 void sayCannotWrite() {
-    std::fprintf(stderr, "rkt: cannot write %s: %s\n", reportName, replaceError(&reportReplacement));
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", programName(), reportName, replaceError(&reportReplacement));
 }
 
 }  // namespace

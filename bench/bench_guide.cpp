@@ -24,8 +24,8 @@
 
 namespace {
 
-RocketFigures airframe() {
-    RocketFigures figures{};
+Airframe airframe() {
+    Airframe figures{};
     figures.referenceArea = areaFromDiameter(56);
     figures.dryMass = 1.2;
     figures.drag.machValues = {0};

@@ -17,7 +17,7 @@
 // Odd data never stops a chart: a scale that is not finite and positive
 // (no thrust, a flight that never leaves the pad, no apogee, no propellant)
 // leaves out the labels and points that depend on it, and every labelling
-// loop stops after 512 labels or as soon as its value no longer grows. The
+// loop stops after 2^20 labels or as soon as its value no longer grows. The
 // chart is drawn and saved all the same. While no screen image exists the
 // helpers draw nothing and saveChart writes nothing.
 #pragma once

@@ -9,10 +9,8 @@
 #include <cstring>
 
 #include "guide/guide.h"
-
-#ifndef RKT_VERSION
-#define RKT_VERSION "unknown"
-#endif
+#include "platform/program.h"
+#include "tool/tool.h"
 
 const char* const guideHelpText =
     "Usage: rkt-guide (--diameter MM | --area M2) --dry-mass KG (--cd CD | --drag FILE)\n"
@@ -121,14 +119,6 @@ const NumberSetting* numberSetting(int code) {
     return nullptr;
 }
 
-void printError(const std::string& message) { std::fprintf(stderr, "rkt-guide: %s\n", message.c_str()); }
-
-int usageError(const std::string& message) {
-    printError(message);
-    std::fprintf(stderr, "Try 'rkt-guide --help' for more information.\n");
-    return 2;
-}
-
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
@@ -225,6 +215,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
 }
 
 int runGuide(int argc, char** argv) {
+    startProgram("rkt-guide", 1);
     GuideSettings settings;
     std::string error;
     switch (parseGuideCommandLine(argc, argv, settings, error)) {
@@ -233,7 +224,7 @@ int runGuide(int argc, char** argv) {
             std::fputs(guideHelpText, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
         case commandVersion:
-            std::printf("rkt-guide %s\n", RKT_VERSION);
+            std::printf("rkt-guide %s\n", toolVersion());
             return std::fflush(stdout) == 0 ? 0 : 2;
         case commandRun: break;
     }

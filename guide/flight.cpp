@@ -99,19 +99,15 @@ void installRocket(const RocketRows& rows) {
     cdValues = rows.cdValues;
     timeValues = rows.timeValues;
     thrustValues = rows.thrustValues;
-    rocket = RocketParameters{};
-    rocket.referenceArea = rows.referenceArea;
-    rocket.launchMass = rows.launchMass;
-    rocket.propellantMass = rows.propellantMass;
-    rocket.siteAltitude = rows.siteAltitude;
-    rocket.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
-    rocket.thrustCurve =
+    RocketParameters parameters{};
+    parameters.referenceArea = rows.referenceArea;
+    parameters.launchMass = rows.launchMass;
+    parameters.propellantMass = rows.propellantMass;
+    parameters.siteAltitude = rows.siteAltitude;
+    parameters.dragTable = DragTable{static_cast<int16_t>(machValues.size()), machValues.data(), cdValues.data()};
+    parameters.thrustCurve =
         ThrustCurve{static_cast<int16_t>(timeValues.size()), timeValues.data(), thrustValues.data()};
-    rocket.maxThrust = 0;
-    for (double thrust : thrustValues) {
-        if (thrust > rocket.maxThrust) rocket.maxThrust = thrust;
-    }
-    rocket.burnTime = timeValues.empty() ? 0 : timeValues.back();
+    setRocket(parameters);
 }
 
 void flyRocket(const RocketRows& rows, const FlightPlan& plan, FlightResult& result) {

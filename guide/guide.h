@@ -63,7 +63,7 @@ struct ClassRange {
 };
 
 struct GuideSettings {
-    RocketFigures figures{};
+    Airframe figures{};
     double rodLength = 1;             // m, --rod
     double minRodSpeed = 15;          // m/s, --min-rod-speed
     double maxAltitude = noValue;     // m, --max-altitude; NaN: no limit
@@ -81,7 +81,7 @@ struct GuideSettings {
 
 enum CommandLineResult { commandRun, commandHelp, commandVersion, commandError };
 
-// getopt_long over the guide's options and the airframe options of motor.h.
+// getopt_long over the guide's options and the airframe options of tool.h.
 // commandError comes with the message (a usage error, status 2). A --drag
 // file is not read here (settings.figures.dragSource names it).
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error);

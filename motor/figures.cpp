@@ -96,7 +96,7 @@ void parseDelays(const std::string& delays, std::vector<double>& delayTimes, boo
     }
 }
 
-RocketRows rocketFor(const Motor& motor, const RocketFigures& figures) {
+RocketRows rocketFor(const Motor& motor, const Airframe& figures) {
     RocketRows rows{};
     rows.referenceArea = figures.referenceArea;
     rows.launchMass = figures.dryMass + motor.totalMass;

@@ -1,8 +1,13 @@
 // motor: published motor files (RASP .eng and RockSim .rse), one at a time or
 // whole folders of them, read into one motor record; the figures derived from
-// a thrust curve; and the rule that makes the rocket rkt.par describes from an
-// airframe and a motor. rkt-par and rkt-guide share it, so the file one writes
-// and the flight the other flies can never disagree.
+// a thrust curve; drag tables; and the rule that makes the rocket rkt.par
+// describes from an airframe and a motor. rkt-par, rkt-guide and rkt-fit
+// share it, so the file one writes and the flight another flies can never
+// disagree. Their command-line options for the airframe are in tool/tool.h.
+//
+// Every file is read through readUserFile (platform/userfile.h): opened
+// once, refused unless the open descriptor is a regular file, and refused
+// above userFileLimit (16 MiB) without being read whole.
 //
 // RASP .eng: a file holds one or more motors. Each starts with a header line
 // of seven fields (designation, diameter mm, length mm, delays, propellant
@@ -39,8 +44,6 @@
 // Numbers are kept exactly as the files give them (the shortest text that
 // reads back to the same double is what formatNumber prints).
 #pragma once
-
-#include <getopt.h>
 
 #include <string>
 #include <vector>
@@ -112,8 +115,10 @@ struct MotorSources {
 
 // Reads files and folders. A folder is searched recursively for files named
 // *.eng and *.rse (any case), in byte order of their paths; links to files
-// are followed, links to folders are not. A file given by name is read
-// whatever its name. The same motor found twice (maker, designation, times
+// are followed, links to folders are not. What a name found there is, is
+// checked when it is read, on the open file: a device, a FIFO, a dangling
+// link or a file above the limit is a bad file like any other. A file given
+// by name is read whatever its name. The same motor found twice (maker, designation, times
 // and thrusts equal) is kept once, the first time it is met; two curves under
 // one name are both kept, told apart by Motor::file.
 //
@@ -134,7 +139,8 @@ struct DragRows {
     std::vector<double> cdValues;
 };
 
-struct RocketFigures {
+// The rocket without its motor.
+struct Airframe {
     double referenceArea;    // m^2
     double dryMass;          // kg, the rocket without its motor
     double siteAltitude;     // m above sea level
@@ -152,7 +158,7 @@ struct RocketRows {
     std::vector<double> machValues, cdValues;      // the drag rows
     std::vector<double> timeValues, thrustValues;  // thrustRows(motor)
 };
-RocketRows rocketFor(const Motor& motor, const RocketFigures& figures);
+RocketRows rocketFor(const Motor& motor, const Airframe& airframe);
 
 // Reads a drag table: rows of Mach number and drag coefficient, "#" starts a
 // comment, blank lines are skipped. Mach numbers start at 0 and rise; drag
@@ -170,76 +176,3 @@ std::string formatNumber(double value);
 
 // pi d^2 / 4 for a diameter in mm, in m^2.
 double areaFromDiameter(double diameterMm);
-
-// ---- the command lines of both tools (getopt_long) ----
-
-// How a numeric option's value may lie.
-enum NumberRange { anyNumber, notNegativeNumber, positiveNumber };
-
-// The value of `option` ("--rod") given as `text`, a number (parseNumber) in
-// `range`. False with "--rod: 'x' is not a number", "--rod: 0 is not
-// positive" or "--rod: -1 is negative".
-bool numberOption(const std::string& option, const std::string& text, NumberRange range, double& value,
-                  std::string& error);
-
-// "--NAME" of the entry whose code is `code` in `options` (ended by an entry
-// without a name), "?" when there is none.
-std::string optionName(const struct option* options, int code);
-
-// The message for what getopt_long returned when it did not take an option,
-// called with opterr = 0 and an optstring that starts with ':'. `code` is
-// what it returned, '?' or ':'; `badOption` is optopt; `argument` is the
-// word it stopped at, argv[optind - 1]; `options` its table, whose
-// long-only options have codes of 0x100 and above:
-//   "unknown option '--colour'", "unknown option '-f'", "unknown option
-//   '--=x'", "option '--m' is ambiguous: --motor-file, --motor", "--force
-//   takes no value", "--eng needs a value", "-j needs a value".
-std::string optionErrorMessage(int code, int badOption, const char* argument, const struct option* options);
-
-// Writes `text` to standard output and flushes it; false when any of it
-// could not be written (errno tells why).
-bool writeStandardOutput(const std::string& text);
-
-// ---- the airframe options both tools take ----
-//
-//   --diameter MM | --area M2   exactly one; area = pi d^2 / 4
-//   --dry-mass KG               required, positive
-//   --cd CD | --drag FILE       exactly one; Cd not negative
-//   --site-altitude M           default 0
-//
-// A tool appends airframeOptions to its own table of `struct option`
-// (withAirframeOptions; its own codes must lie outside AirframeOptionCode), hands every code getopt_long
-// returns for which isAirframeOption holds to takeAirframeOption, and after
-// the loop calls airframeFigures. Every error here is a usage error (status 2).
-enum AirframeOptionCode {
-    optionDiameter = 0x100,
-    optionArea,
-    optionDryMass,
-    optionCd,
-    optionDrag,
-    optionSiteAltitude
-};
-constexpr int airframeOptionCount = 6;
-extern const struct option airframeOptions[airframeOptionCount];
-// A tool's own `count` options, then airframeOptions, then the zero entry
-// that ends a table for getopt_long.
-std::vector<struct option> withAirframeOptions(const struct option* own, int count);
-
-// Zero-initialise: AirframeOptions options{};
-struct AirframeOptions {
-    bool given[airframeOptionCount];
-    std::string values[airframeOptionCount];
-};
-
-bool isAirframeOption(int code);
-// Takes one option getopt_long returned (`value` is its optarg). False with
-// "--dry-mass is given twice", "--cd needs a value" (an empty value) etc.
-bool takeAirframeOption(int code, const char* value, AirframeOptions& options, std::string& error);
-// Checks the combination and the numbers, in this order: "give exactly one of
-// --diameter and --area", "--dry-mass KG is required", "give exactly one of
-// --cd and --drag", then each number ("--dry-mass: 'x' is not a number",
-// "--dry-mass: 0 is not positive", "--cd: -1 is negative", "--diameter: 1e200
-// gives no usable area"). Fills `figures`; a --drag file is NOT read here:
-// figures.dragSource names it and the caller reads it with readDragFile when
-// the rest is in order.
-bool airframeFigures(const AirframeOptions& options, RocketFigures& figures, std::string& error);

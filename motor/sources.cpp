@@ -50,7 +50,9 @@ bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& file
         // Links to folders are not followed: no loops, no folder twice.
         if (entry.is_directory(statusCode) && !entry.is_symlink(statusCode)) {
             listFolder(entry.path(), false, files, problems, error);
-        } else if (isMotorFileName(entry.path()) && entry.is_regular_file(statusCode)) {
+        } else if (isMotorFileName(entry.path()) && !entry.is_directory(statusCode)) {
+            // What it is is checked once it is open: a device, a FIFO or a
+            // dangling link becomes a problem of its own.
             files.push_back(entry.path().string());
         }
     }
@@ -86,7 +88,11 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
         std::error_code code;
         fs::file_status status = fs::status(path, code);
         if (code || !fs::exists(status)) {
-            error = path + ": " + (code ? code.message() : std::string("No such file or directory"));
+            std::error_code linkCode;
+            bool dangling = fs::is_symlink(fs::symlink_status(path, linkCode));
+            error = path + ": " +
+                    (dangling ? std::string("a link to a file that does not exist")
+                              : code ? code.message() : std::string("No such file or directory"));
             return false;
         }
         if (fs::is_directory(status)) {

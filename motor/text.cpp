@@ -1,6 +1,7 @@
 #include "motor/text.h"
 
 #include "motor/motor.h"
+#include "platform/userfile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -98,24 +99,10 @@ char firstNonBlank(const std::string& line) {
 }
 
 bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    // A folder opens on some systems and fails only on the read.
-    int readErrno = errno;
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        error = path + ": " + std::strerror(readErrno ? readErrno : EIO);
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (readUserFile(path.c_str(), text, reason)) return true;
+    error = path + ": " + reason;
+    return false;
 }
 
 std::string lineError(const std::string& fileName, int line, const std::string& message) {

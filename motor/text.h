@@ -28,7 +28,8 @@ bool isBlank(const std::string& line);
 // The first character that is not white space, or 0.
 char firstNonBlank(const std::string& line);
 
-// Reads a whole file; on failure `error` is "PATH: reason".
+// Reads a whole file through readUserFile (platform/userfile.h): a regular
+// file of at most userFileLimit bytes; on failure `error` is "PATH: reason".
 bool readWholeFile(const std::string& path, std::string& text, std::string& error);
 
 // "FILE:LINE: message".

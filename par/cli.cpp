@@ -8,9 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#ifndef RKT_VERSION
-#define RKT_VERSION "unknown"
-#endif
+#include "platform/program.h"
+#include "tool/tool.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ const char* const helpText =
     "\n"
     "Exit status: 0 on success, 2 on any error; on error nothing is written.\n";
 
-// rkt-par's own options; the airframe options come from motor/motor.h.
+// rkt-par's own options; the airframe options come from tool/tool.h.
 enum ParOptionCode { optMotorFile = 0x200, optEng, optMotor, optOutput, optForce, optHelp, optVersion };
 
 const struct option parOptions[] = {
@@ -75,16 +74,6 @@ struct CommandLine {
 
 int slotOf(int code) { return code == optEng ? optMotorFile - 0x200 : code - 0x200; }
 
-
-void printError(const std::string& message) {
-    std::fprintf(stderr, "rkt-par: %s\n", message.c_str());
-}
-
-int usageError(const std::string& message) {
-    printError(message);
-    std::fprintf(stderr, "Try 'rkt-par --help' for more information.\n");
-    return 2;
-}
 
 // Fills `line`; on a malformed command line puts the message into `error`.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
@@ -130,6 +119,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
 }  // namespace
 
 int runRktPar(int argc, char** argv) {
+    startProgram("rkt-par", 2);
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, line, error)) return usageError(error);
@@ -140,12 +130,12 @@ int runRktPar(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (given(optVersion)) {
-        std::printf("rkt-par %s\n", RKT_VERSION);
+        std::printf("rkt-par %s\n", toolVersion());
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
 
     if (!given(optMotorFile)) return usageError("--motor-file FILE is required");
-    RocketFigures figures{};
+    Airframe figures{};
     if (!airframeFigures(line.airframe, figures, error)) return usageError(error);
 
     std::vector<Motor> motors;

@@ -1,22 +1,26 @@
 // The text of rkt.par and writing it safely.
 #include "par/par.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/safefile.h"
+#include "tool/tool.h"
+
 namespace {
 
 // Comment text that keeps the file readable: no control characters (a line
-// end inside a comment would turn its rest into data), at most `limit`
-// bytes, cut from the end.
+// end inside a comment would turn its rest into data; C0 controls become
+// "?"), at most `limit` bytes, cut from the end.
 std::string commentHead(const std::string& text, size_t limit) {
-    std::string out;
-    for (unsigned char c : text) out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    std::string controls;
+    for (unsigned char c : text) controls += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    // The file may be shown on a terminal: C1 controls and bytes that are not
+    // UTF-8 become \xNN as in every message.
+    std::string out = terminalText(controls);
     if (out.size() <= limit) return out;
     size_t keep = limit - 3;
     // Do not cut a UTF-8 sequence in two.
@@ -40,54 +44,17 @@ std::string commentFileName(const std::string& name, size_t limit) {
 constexpr size_t nameLimit = 40;
 constexpr size_t fileNameLimit = 120;
 
-std::string folderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool writeAll(int fd, const std::string& content) {
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
-// Puts the finished temporary file in place. Without `force` a hard link
-// refuses an existing target atomically; where links are not supported, a
-// check before the rename has to do.
-bool placeFile(const std::string& temporary, const std::string& path, bool force) {
-    if (force) return ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (::link(temporary.c_str(), path.c_str()) == 0) {
-        ::unlink(temporary.c_str());
-        return true;
-    }
-    if (errno == EEXIST) return false;
-    int linkErrno = errno;
-    if (linkErrno != EPERM && linkErrno != ENOTSUP && linkErrno != EOPNOTSUPP &&
-        linkErrno != EMLINK) {
-        errno = linkErrno;
-        return false;
-    }
+std::string existsMessage(const std::string& path) {
     struct stat info;
-    if (::lstat(path.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(temporary.c_str(), path.c_str()) == 0;
+    bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return path + (regular ? ": the file exists (--force replaces it)"
+                           : ": exists and is not a regular file (--force writes into it)");
 }
 
 }  // namespace
 
 std::string formatParameterFile(const Motor& motor, const std::string& motorFileName,
-                                const RocketFigures& figures) {
+                                const Airframe& figures) {
     const RocketRows rows = rocketFor(motor, figures);
     const std::string n = "\n";
     std::string out;
@@ -129,40 +96,24 @@ std::string formatParameterFile(const Motor& motor, const std::string& motorFile
 
 bool writeOutputFile(const std::string& path, const std::string& content, bool force,
                      std::string& error) {
-    if (!force && ::access(path.c_str(), F_OK) == 0) {
-        error = path + ": the file exists (--force replaces it)";
+    static ReplaceFile replacement;
+    FILE* file = beginReplaceAs(path.c_str(), "wb", force ? replaceExisting : replaceNothing, &replacement);
+    if (!file) {
+        if (replacement.error == EEXIST)
+            error = existsMessage(path);
+        else if (replacement.reason || replacement.error == EISDIR || replacement.inPlace)
+            error = path + ": " + replaceError(&replacement);
+        else
+            error = path + ": cannot create a temporary file beside it: " + replaceError(&replacement);
         return false;
     }
-    std::string base = path.substr(path.find_last_of('/') + 1);
-    std::string temporary = folderOf(path) + "/." + base + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
+    if (std::fwrite(content.data(), 1, content.size(), file) != content.size()) {
+        abandonReplace(&replacement);
+        error = path + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
-    temporary = name.data();
-    // mkstemp makes the file private; give it the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    bool written = writeAll(fd, content);
-    int writeErrno = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeErrno = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        error = path + ": " + std::strerror(writeErrno);
-        return false;
-    }
-    if (!placeFile(temporary, path, force)) {
-        int placeErrno = errno;
-        ::unlink(temporary.c_str());
-        error = placeErrno == EEXIST ? path + ": the file exists (--force replaces it)"
-                                     : path + ": " + std::strerror(placeErrno);
+    if (!commitReplace(&replacement)) {
+        error = replacement.error == EEXIST ? existsMessage(path) : path + ": " + replaceError(&replacement);
         return false;
     }
     return true;

@@ -72,8 +72,8 @@ void displayFill(int colour);                            // every pixel takes th
 // The framebuffer, 640 * 480 bytes, row by row.
 const uint8_t* displayPixels();
 
-// The name that starts the layer's one-line messages ("rkt" unless the
-// program sets its own before entering graphics mode).
+// The name that starts the layer's one-line messages and the window's title
+// ("rkt" unless the program sets its own with startProgram, program.h).
 extern const char* displayProgramName;
 
 // The backend in use while in graphics mode, or null in text mode.

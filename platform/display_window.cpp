@@ -142,7 +142,7 @@ bool windowOpen() {
     int factor = bounds.w / displayWidth < bounds.h / displayHeight ? bounds.w / displayWidth
                                                                      : bounds.h / displayHeight;
     if (factor < 1) factor = 1;
-    window = sdl.createWindow("rkt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * factor,
+    window = sdl.createWindow(displayProgramName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * factor,
                               displayHeight * factor, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         sdl.quitSubSystem(SDL_INIT_VIDEO);

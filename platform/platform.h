@@ -9,11 +9,17 @@
 //              that runs on every way out of the program.
 //  safefile.h  output files replaced through a temporary file and a rename,
 //              so that a failed write leaves the old file as it was.
+//  userfile.h  the one reader of the files a user names: a regular file of
+//              at most 16 MiB, checked on the open descriptor.
+//  program.h   the program's name for every message and the window, and
+//              the end it takes when memory runs out.
 //
 // Nothing here knows of rockets or charts.
 #pragma once
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/safefile.h"
 #include "platform/terminal.h"
+#include "platform/userfile.h"

@@ -53,11 +53,18 @@ bool copyName(char* to, const char* from) {
     return true;
 }
 
+// The failing disk: writes counted since setReplaceWriteFailure, failing
+// from the failingFrom-th on (0: none fails).
+int failingFrom = 0;
+int failingError = 0;
+int writesCounted = 0;
+
 // Why an earlier write to a temporary file failed. The stream drops a buffer
 // that it could not write, so its error indicator is all that is left; the
 // file is asked once more with a page written at its end (it is removed
 // anyway). 0 when that write goes through.
-int probeWriteError(int fd) {
+int probeWriteError(const ReplaceFile* file, int fd) {
+    if (file->backend == &replaceOnFailingDisk && failingFrom > 0) return failingError;  // it stays full
     static const char zeros[4096] = {};
     off_t end = lseek(fd, 0, SEEK_END);
     size_t done = 0;
@@ -75,12 +82,12 @@ bool closeStream(ReplaceFile* file, bool isTemporary) {
     FILE* stream = file->stream;
     file->stream = nullptr;
     int error = 0;
-    int fd = fileno(stream);
+    int fd = file->descriptor;
     errno = 0;
     if (std::fflush(stream) != 0) {
         error = errno != 0 ? errno : EIO;
     } else if (std::ferror(stream)) {
-        error = isTemporary && fd >= 0 ? probeWriteError(fd) : 0;
+        error = isTemporary && fd >= 0 ? probeWriteError(file, fd) : 0;
         if (error == 0) error = EIO;
     }
     struct stat info;
@@ -158,10 +165,67 @@ bool openInPlace(ReplaceFile* file, const char* mode) {
     file->temporary[0] = '\0';
     file->stream = std::fopen(file->target, mode);
     if (!file->stream) file->error = errno;
+    file->descriptor = file->stream ? fileno(file->stream) : -1;
     return file->stream != nullptr;
 }
 
+// The stream over a descriptor: stdio's own, or on the failing disk one
+// whose writes are counted.
+ssize_t countedWrite(void* cookie, const char* data, size_t size) {
+    if (failingFrom > 0 && ++writesCounted >= failingFrom) {
+        errno = failingError;
+        return -1;
+    }
+    return write(*static_cast<int*>(cookie), data, size);
+}
+
+int countedClose(void* cookie) { return close(*static_cast<int*>(cookie)); }
+
+FILE* streamOver(ReplaceFile* file, int fd, const char* mode) {
+    file->descriptor = fd;
+    if (file->backend != &replaceOnFailingDisk) return fdopen(fd, mode);
+    cookie_io_functions_t functions = {nullptr, countedWrite, nullptr, countedClose};
+    return fopencookie(&file->descriptor, mode, functions);
+}
+
+// The refusals of the stricter rules; false with the reason set.
+bool allowedByRule(ReplaceFile* file) {
+    struct stat info;
+    if (lstat(file->target, &info) != 0) return true;  // nothing there, or the open will say why
+    if (S_ISLNK(info.st_mode) && stat(file->target, &info) != 0) {
+        file->error = ENOENT;
+        file->reason = "a link to a file that does not exist";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        file->error = EISDIR;
+        return false;
+    }
+    if (file->rule == replaceNothing) {
+        file->error = EEXIST;
+        return false;
+    }
+    return true;
+}
+
+// Puts the written temporary file in place under the rule.
+bool placeTemporary(ReplaceFile* file) {
+    if (file->rule != replaceNothing) return rename(file->temporary, file->target) == 0;
+    if (link(file->temporary, file->target) == 0) {
+        unlink(file->temporary);  // the new file is in place under its own name
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    struct stat info;
+    if (lstat(file->target, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(file->temporary, file->target) == 0;
+}
+
 bool diskBegin(ReplaceFile* file, const char* mode) {
+    if (file->rule != replaceAsBefore && !allowedByRule(file)) return false;
     // A link is replaced where it points; a dangling one is replaced itself.
     struct stat info;
     if (lstat(file->target, &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -195,7 +259,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
         return false;
     }
     fchmod(fd, permissions);  // a file system without permission bits keeps its own
-    file->stream = fdopen(fd, mode);
+    file->stream = streamOver(file, fd, mode);
     if (!file->stream) {
         file->error = errno;
         close(fd);
@@ -210,7 +274,7 @@ bool diskBegin(ReplaceFile* file, const char* mode) {
 bool diskCommit(ReplaceFile* file) {
     bool written = closeStream(file, !file->inPlace);
     if (file->inPlace) return written;
-    if (written && rename(file->temporary, file->target) != 0) {
+    if (written && !placeTemporary(file)) {
         file->error = errno;
         written = false;
     }
@@ -240,6 +304,7 @@ struct MemoryFile {
 std::vector<MemoryFile> memoryFiles;
 
 bool memoryBegin(ReplaceFile* file, const char*) {
+    file->descriptor = -1;
     file->memoryData = nullptr;
     file->memorySize = 0;
     file->stream = open_memstream(&file->memoryData, &file->memorySize);
@@ -276,11 +341,22 @@ void memoryAbandon(ReplaceFile* file) {
 }  // namespace
 
 const ReplaceBackend replaceOnDisk = {"disk", diskBegin, diskCommit, diskAbandon};
+const ReplaceBackend replaceOnFailingDisk = {"failing disk", diskBegin, diskCommit, diskAbandon};
 const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, memoryAbandon};
 
 void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
 
+void setReplaceWriteFailure(int n, int error) {
+    failingFrom = n;
+    failingError = error;
+    writesCounted = 0;
+}
+
 FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
+    return beginReplaceAs(name, mode, replaceAsBefore, file);
+}
+
+FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, ReplaceFile* file) {
     // A handle begun again before its end drops what it had.
     for (ReplaceFile* pending = pendingFiles; pending; pending = pending->nextPending) {
         if (pending == file) {
@@ -289,7 +365,10 @@ FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
         }
     }
     file->stream = nullptr;
+    file->descriptor = -1;
     file->error = 0;
+    file->reason = nullptr;
+    file->rule = rule;
     file->backend = activeBackend;
     file->nextPending = nullptr;
     file->inPlace = false;
@@ -321,7 +400,10 @@ void abandonReplace(ReplaceFile* file) {
     file->backend->abandon(file);
 }
 
-const char* replaceError(const ReplaceFile* file) { return std::strerror(file->error != 0 ? file->error : EIO); }
+const char* replaceError(const ReplaceFile* file) {
+    if (file->reason) return file->reason;
+    return std::strerror(file->error != 0 ? file->error : EIO);
+}
 
 bool memoryFileContents(const char* name, const char** data, size_t* size) {
     for (const MemoryFile& m : memoryFiles) {

@@ -9,6 +9,20 @@
 // When the folder refuses a new file (EACCES) but the target exists and may
 // be written, it is written in place, as a plain open would.
 //
+// beginReplaceAs chooses stricter rules for a name given by a user
+// (rkt-par's --output), under which nothing but a regular file is ever
+// renamed over:
+//   replaceExisting  a regular file, or the one a link points to, is
+//                    replaced; a device or FIFO is written in place; a
+//                    folder is refused (EISDIR) and so is a link that points
+//                    to nothing (ENOENT, "a link to a file that does not
+//                    exist"), which the default rule would replace itself.
+//   replaceNothing   whatever is under the name is refused: EEXIST, or the
+//                    two refusals above. The new file is put in place with a
+//                    hard link, which fails when a file of that name
+//                    appeared meanwhile; where the file system has no hard
+//                    links, a check just before the rename has to do.
+//
 // Every begun replacement must end in commitReplace or abandonReplace. One
 // still pending when the process exits (exit() from anywhere, for example a
 // writer that gives up) is abandoned then by a cleanup registered once, so no
@@ -21,8 +35,13 @@
 // beginReplace to its end.
 //
 // The backend is a plain table of function pointers: replaceOnDisk (the
-// default) or replaceInMemory, which keeps every committed file in memory
-// (memoryFileContents) and touches no file at all.
+// default); replaceInMemory, which keeps every committed file in memory
+// (memoryFileContents) and touches no file at all; or replaceOnFailingDisk,
+// the disk as a test needs it: setReplaceWriteFailure(n, ENOSPC) makes the
+// n-th write(2) of its streams from then on fail, and every later one, as
+// on a disk that fills up, so that the error paths of every writer (the
+// report, the charts, the replacement itself) can be tested without a full
+// disk. Writes of files written in place are not counted.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +51,14 @@ constexpr size_t replaceNameSize = 4096;
 
 struct ReplaceBackend;
 
+enum ReplaceRule { replaceAsBefore, replaceExisting, replaceNothing };
+
 struct ReplaceFile {
     FILE* stream;
-    int error;  // errno of the failure, 0 while none
+    int descriptor;      // the stream's, -1 for none
+    int error;           // errno of the failure, 0 while none
+    const char* reason;  // a text of this library's for the failure, or null
+    ReplaceRule rule;
     const ReplaceBackend* backend;
     ReplaceFile* nextPending;
     bool inPlace;  // written to the target itself, no temporary file
@@ -53,13 +77,20 @@ struct ReplaceBackend {
 
 extern const ReplaceBackend replaceOnDisk;
 extern const ReplaceBackend replaceInMemory;
+extern const ReplaceBackend replaceOnFailingDisk;
 
 // The backend of later beginReplace calls; null gives replaceOnDisk.
 void setReplaceBackend(const ReplaceBackend* backend);
 
+// replaceOnFailingDisk: writes counted from now on, the n-th (from 1) and
+// every later one failing with `error`; n = 0: none fails.
+void setReplaceWriteFailure(int n, int error);
+
 // Opens the replacement of `name` with fopen-style `mode` ("w", "wb"): the
 // stream to write, or null (the reason in file->error).
 FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file);
+// The same under the stricter rules above (replaceAsBefore: beginReplace).
+FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, ReplaceFile* file);
 
 // Flushes and closes the stream and puts the new contents in place: true on
 // success; false leaves the old file as it was.
@@ -68,7 +99,8 @@ bool commitReplace(ReplaceFile* file);
 // Closes the stream and drops the new contents; the old file stays.
 void abandonReplace(ReplaceFile* file);
 
-// The text of the reason for the last failure, as strerror gives it.
+// The text of the reason for the last failure: as strerror gives it, or the
+// library's own words for a refusal of the stricter rules.
 const char* replaceError(const ReplaceFile* file);
 
 // Memory backend: the contents last committed under `name`; false if none.

@@ -1,4 +1,4 @@
-// Palette images in memory, and the pixel access shared with the screen image.
+// Palette images in memory: create, destroy, allocate a colour (pixel access is inline in raster.h).
 #include <cstdio>
 #include <cstdlib>
 

@@ -90,3 +90,10 @@ double updatePropellantLeft();
 void updateAirDensity();
 
 void simulateFlight(double dt, StepObserver observer);
+
+// The one rule that puts a rocket into the record, for the parameter reader
+// and every other program that flies: `rocket` becomes `parameters`, with
+// maxThrust the largest thrust of the curve (0 when none is above 0) and
+// burnTime the time of its last row (0 for a curve without rows). The
+// tables are not copied: the record points where `parameters` points.
+void setRocket(RocketParameters parameters);

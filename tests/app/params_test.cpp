@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/userfile.h"
 #include "sim/sim.h"
-#include "temp_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string spacesThen(const std::string& number, size_t length) {
     return std::string(length - number.size(), ' ') + number;
 }
 
-class ParameterFile : public InTempDir {
+class ParameterFile : public InScratchFolder {
 protected:
     int read(const std::string& text) {
         writeFile("rkt.par", text);
@@ -140,6 +141,21 @@ TEST_F(ParameterFile, MalformedFiles) {
         EXPECT_EQ(read(c.text), 0);
     }
     EXPECT_EQ(readParameterFile("no-such-file.par"), 0);
+}
+
+// rkt.par checked when it is read: through the reader's seam it has become
+// a link to /dev/zero since it was written. Refused at once, no hang.
+int zeroOpen(const char*) { return userFilesOnDisk.open("/dev/zero"); }
+
+TEST_F(ParameterFile, AFileSwappedForADeviceIsRefusedWhenRead) {
+    const UserFileSystem swapping = {"swapping", zeroOpen, userFilesOnDisk.kind, userFilesOnDisk.read,
+                                     userFilesOnDisk.close};
+    writeFile("rkt.par", join(exampleLines));
+    setUserFileSystem(&swapping);
+    int result = readParameterFile("rkt.par");
+    setUserFileSystem(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readParameterFile("rkt.par"), 1);
 }
 
 TEST_F(ParameterFile, OverlongDataLineSplitsIntoTwoValues) {

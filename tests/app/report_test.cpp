@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +10,9 @@
 
 #include "app/app.h"
 #include "app/milliseconds.h"
+#include "platform/safefile.h"
 #include "sim/sim.h"
-#include "temp_dir.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ struct OwnRocket {
     }
 };
 
-class Report : public InTempDir {};
+class Report : public InScratchFolder {};
 
 TEST_F(Report, ExampleRocketMatchesTheGoldenFile) {
     ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
@@ -170,6 +172,25 @@ TEST_F(Report, UnwritableReportStillFliesAndSaysSoOnce) {
     writeFlightReport();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "rkt: cannot write rkt.out: Is a directory\n");
     EXPECT_GT(summary.flightTime, 1.4);
+    EXPECT_GT(summary.hmax, 100);
+}
+
+// A full disk under the report: the one message with the reason, the old
+// report as it was, no temporary file, and the flight flown all the same.
+TEST_F(Report, ReportOnAFullDiskKeepsTheOldOneAndSaysWhy) {
+    ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
+    summary = FlightSummary{};
+    writeFile("rkt.out", "the old report\n");
+    setReplaceBackend(&replaceOnFailingDisk);
+    setReplaceWriteFailure(1, ENOSPC);
+    testing::internal::CaptureStderr();
+    writeFlightReport();
+    std::string err = testing::internal::GetCapturedStderr();
+    setReplaceWriteFailure(0, 0);
+    setReplaceBackend(nullptr);
+    EXPECT_EQ(err, "rkt: cannot write rkt.out: No space left on device\n");
+    EXPECT_TRUE(readFile("rkt.out") == "the old report\n");
+    EXPECT_EQ(folderNames("."), (std::set<std::string>{"rkt.out"}));
     EXPECT_GT(summary.hmax, 100);
 }
 

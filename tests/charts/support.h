@@ -14,6 +14,7 @@
 
 #include "charts/charts.h"
 #include "sim/sim.h"
+#include "tests/support/chart_gif.h"
 #include "tests/support/files.h"
 #include "tests/support/test_rocket.h"
 
@@ -103,26 +104,4 @@ inline int differences(const Snapshot& a, const Snapshot& b, int x1, int y1, int
     return count;
 }
 
-inline std::vector<unsigned char> fileBytes(const std::string& name) {
-    const std::string bytes = readFile(name);
-    return std::vector<unsigned char>(bytes.begin(), bytes.end());
-}
 
-// A chart file: GIF87a, 640 x 480, the 16 chart colours, image data and the
-// trailer.
-inline ::testing::AssertionResult isChartGif(const std::string& name) {
-    std::vector<unsigned char> f = fileBytes(name);
-    if (f.size() < 13 + 48 + 11 + 3) return ::testing::AssertionFailure() << name << ": too short";
-    if (std::string(f.begin(), f.begin() + 6) != "GIF87a") return ::testing::AssertionFailure() << "signature";
-    if (f[6] != 0x80 || f[7] != 0x02 || f[8] != 0xE0 || f[9] != 0x01)
-        return ::testing::AssertionFailure() << name << ": not 640 x 480";
-    if (f[10] != 0xB3) return ::testing::AssertionFailure() << name << ": not 16 colours";
-    for (int i = 0; i < 16; ++i) {
-        const int* c = expectedPalette[i];
-        if (f[13 + 3 * i] != c[0] || f[14 + 3 * i] != c[1] || f[15 + 3 * i] != c[2])
-            return ::testing::AssertionFailure() << name << ": colour " << i;
-    }
-    if (f[61] != 0x2C || f[71] != 4) return ::testing::AssertionFailure() << name << ": image descriptor";
-    if (f[f.size() - 1] != 0x3B || f[f.size() - 2] != 0x00) return ::testing::AssertionFailure() << "trailer";
-    return ::testing::AssertionSuccess();
-}

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/chart_gif.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 
@@ -19,28 +20,6 @@ namespace {
 // null) and the given arguments.
 ProgramRun runRkt(const fs::path& folder, const char* keys, std::vector<std::string> arguments = {}) {
     return runProgram(RKT_EXECUTABLE, folder, std::move(arguments), keys);
-}
-
-// A chart file: GIF87a, 640 x 480, the 16 chart colours, the trailer.
-::testing::AssertionResult isChartGif(const fs::path& path) {
-    static const unsigned char palette[48] = {
-        0, 0, 0,       0, 0, 160,     0, 160, 0,     0, 160, 160,   160, 0, 0,     160, 0, 160,
-        160, 160, 0,   160, 160, 160, 96, 96, 96,    0, 0, 255,     0, 255, 0,     0, 255, 255,
-        255, 0, 0,     255, 0, 255,   255, 255, 0,   255, 255, 255,
-    };
-    std::string f = readFile(path);
-    if (f.size() < 100) return ::testing::AssertionFailure() << path << " is too short";
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(f.data());
-    if (f.compare(0, 6, "GIF87a") != 0) return ::testing::AssertionFailure() << path << ": signature";
-    if (b[6] != 0x80 || b[7] != 0x02 || b[8] != 0xE0 || b[9] != 0x01)
-        return ::testing::AssertionFailure() << path << ": not 640 x 480";
-    if (b[10] != 0xB3) return ::testing::AssertionFailure() << path << ": not 16 colours";
-    for (int i = 0; i < 48; ++i)
-        if (b[13 + i] != palette[i]) return ::testing::AssertionFailure() << path << ": palette byte " << i;
-    if (b[61] != 0x2C || b[66] != 0x80 || b[67] != 0x02 || b[68] != 0xE0 || b[69] != 0x01)
-        return ::testing::AssertionFailure() << path << ": image descriptor";
-    if (b[f.size() - 1] != 0x3B) return ::testing::AssertionFailure() << path << ": trailer";
-    return ::testing::AssertionSuccess();
 }
 
 const char* const charts[] = {"rkt1.gif", "rkt2.gif", "rkt3.gif"};

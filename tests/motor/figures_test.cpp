@@ -60,7 +60,7 @@ TEST(MotorFigures, ImpulseClassesAtTheirBounds) {
 
 TEST(MotorFigures, RocketForAddsTheMotorToTheAirframe) {
     Motor m = curve({0.1, 0.9}, {12, 0});
-    RocketFigures figures{};
+    Airframe figures{};
     figures.referenceArea = areaFromDiameter(24);
     figures.dryMass = 0.1 + 0.2;
     figures.siteAltitude = 250;

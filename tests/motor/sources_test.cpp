@@ -1,12 +1,15 @@
 // Files and folders of motor files.
 #include "motor/motor.h"
+#include "platform/userfile.h"
 #include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,13 +22,12 @@ const std::string fixtures = std::string(RKT_SOURCE_DIR) + "/tests/fixtures/moto
 
 const char* const c6 = "C6 18 70 0-3-5-7 0.0108 0.0247 Estes\n0.031 0.946\n0.192 14.09\n1.9 0\n;\n";
 
-class MotorFolder : public ::testing::Test {
+class MotorFolder : public ScratchFolder {
 protected:
     void SetUp() override {
-        dir = makeTempFolder("rkt_motor_sources");
-        ASSERT_FALSE(dir.empty());
+        ScratchFolder::SetUp();
+        dir = root.string();
     }
-    void TearDown() override { fs::remove_all(dir); }
     void put(const std::string& name, const std::string& text) {
         fs::create_directories(fs::path(dir + "/" + name).parent_path());
         writeFile(dir + "/" + name, text);
@@ -139,6 +141,52 @@ TEST_F(MotorFolder, MissingPathsEmptyFoldersAndLinks) {
         ASSERT_TRUE(readMotorSources({dir + "/real"}, sources, error)) << error;
         EXPECT_EQ(sources.problems.size(), 1u);
         chmod((dir + "/real/closed").c_str(), 0755);
+    }
+}
+
+// The reader's seam hands out /dev/zero for names ending so, as if such a
+// file had become a link to it after the folder was listed.
+int swappingOpen(const char* path) {
+    const size_t length = std::strlen(path);
+    const bool swapped = length >= 11 && std::strcmp(path + length - 11, "swapped.eng") == 0;
+    return userFilesOnDisk.open(swapped ? "/dev/zero" : path);
+}
+
+// Files that are no motor files of any size: each skipped with its name and
+// reason, the other motors read; alone, each is the error.
+TEST_F(MotorFolder, DevicesFifosHugeFilesAndSwappedFilesAreSkippedByName) {
+    put("C6.eng", c6);
+    fs::create_symlink("/dev/zero", dir + "/zero.eng");
+    ASSERT_EQ(mkfifo((dir + "/fifo.rse").c_str(), 0600), 0);
+    put("huge.eng", c6);
+    ASSERT_EQ(truncate((dir + "/huge.eng").c_str(), static_cast<off_t>(userFileLimit + 1)), 0);
+    fs::create_symlink(dir + "/missing.eng", dir + "/dangling.eng");
+    put("nul.eng", std::string("C6 18 70 3 0.0108 0.0247 Estes\n0.031 0\0.5\n", 42));
+    put("-swapped.eng", c6);
+    const std::vector<std::string> expected = {
+        dir + "/-swapped.eng: not a regular file (a character device)",
+        dir + "/dangling.eng: a link to a file that does not exist",
+        dir + "/fifo.rse: not a regular file (a FIFO)",
+        dir + "/huge.eng: larger than 16 MiB, the most a file may have here",
+        dir + "/nul.eng:2: thrust '0" + std::string(1, '\0') + ".5' is not a number",
+        dir + "/zero.eng: not a regular file (a character device)",
+    };
+    const UserFileSystem swapping = {"swapping", swappingOpen, userFilesOnDisk.kind, userFilesOnDisk.read,
+                                     userFilesOnDisk.close};
+    setUserFileSystem(&swapping);
+    MotorSources sources;
+    std::string error;
+    bool read = readMotorSources({dir}, sources, error);
+    setUserFileSystem(nullptr);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(designations(sources), std::vector<std::string>{"C6"});
+    EXPECT_EQ(sources.problems, expected);
+
+    for (size_t i = 1; i < expected.size(); ++i) {
+        std::string file = expected[i].substr(0, expected[i].find(':', dir.size()));
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(readMotorSources({file}, sources, error));
+        EXPECT_EQ(error, expected[i]);
     }
 }
 

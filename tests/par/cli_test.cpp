@@ -4,6 +4,7 @@
 #include "sim/sim.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +49,12 @@ struct Result {
     std::string err;
 };
 
-class RktPar : public ::testing::Test {
+class RktPar : public ScratchFolder {
 protected:
     void SetUp() override {
-        dir = makeTempFolder("rkt_par_test");
-        ASSERT_FALSE(dir.empty());
+        ScratchFolder::SetUp();
+        dir = root.string();
         writeFile(dir + "/motors.eng", twoMotors);
-    }
-    void TearDown() override {
-        std::system(("rm -rf " + quote(dir)).c_str());
     }
 
     Result run(const std::vector<std::string>& args) {

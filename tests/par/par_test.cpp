@@ -53,7 +53,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST(ParFile, ReadsBackToTheSameValuesBitForBit) {
     Motor motor = sampleMotor();
-    RocketFigures figures{};
+    Airframe figures{};
     // Values that take all 17 digits, to catch any printing that rounds.
     figures.referenceArea = areaFromDiameter(24.1);
     figures.dryMass = 0.1 + 0.2;
@@ -87,7 +87,7 @@ TEST(ParFile, LaysOutCommentedItemsInReaderOrder) {
     Motor motor = sampleMotor();
     motor.timeValues = {0, 0.5, 1};
     motor.thrustValues = {0, 10, 0};
-    RocketFigures figures{};
+    Airframe figures{};
     figures.referenceArea = 4.5e-4;
     figures.dryMass = 0.05;
     figures.siteAltitude = 250;
@@ -115,7 +115,7 @@ TEST(ParFile, CommentsStaySafeForLongOrOddNames) {
     motor.designation = std::string(300, 'D');
     motor.maker = "Acme\rRockets";
     motor.delays = std::string(500, '7');
-    RocketFigures figures{};
+    Airframe figures{};
     figures.referenceArea = 1e-3;
     figures.dryMass = 0.2;
     figures.drag.machValues = {0, 1};

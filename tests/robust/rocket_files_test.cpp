@@ -3,13 +3,18 @@
 // limits, and lines about the reader's 254-character limit. Each run ends in
 // a whole report or in the one message, never in a crash, a hang or a
 // sanitizer report.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/userfile.h"
 #include "tests/robust/support.h"
+#include "tests/support/chart_gif.h"
 
 namespace robust {
 namespace {
@@ -162,12 +167,7 @@ TEST_P(OddRocketFile, EndsInTheReportOrTheMessage) {
         EXPECT_EQ(report.rfind("  t[s]", 0), 0u);
         EXPECT_NE(report.find("\n aerodynamicke :  I ="), std::string::npos);
         EXPECT_EQ(report.substr(report.size() - 4), " Nm\n");
-        for (const char* chart : {"rkt1.gif", "rkt2.gif", "rkt3.gif"}) {
-            std::string gif = readFile(folder / chart);
-            ASSERT_GT(gif.size(), 80u) << chart;
-            EXPECT_EQ(gif.substr(0, 6), "GIF87a") << chart;
-            EXPECT_EQ(gif.back(), '\x3b') << chart;
-        }
+        for (const char* chart : {"rkt1.gif", "rkt2.gif", "rkt3.gif"}) EXPECT_TRUE(isChartGif(folder / chart));
         EXPECT_EQ(listFolder(folder),
                   (std::set<std::string>{"rkt.par", "rkt.out", "rkt1.gif", "rkt2.gif", "rkt3.gif"}));
     }
@@ -176,6 +176,43 @@ TEST_P(OddRocketFile, EndsInTheReportOrTheMessage) {
     }
     if (c.expect == Expect::message) {
         EXPECT_FALSE(reported);
+    }
+}
+
+// rkt.par as something that is not a file of rocket lines: each gets the one
+// message at once, without a hang on /dev/zero or a block on a FIFO. A file
+// of exactly the limit is read (the example and then NUL bytes); one byte
+// more is refused before a line is read.
+TEST_F(ScratchFolder, ParameterFileThatIsNoRegularFileOrTooLargeGetsTheMessage) {
+    // The example, then NUL bytes up to `size` (a sparse file).
+    static const auto exampleOfSize = [](const fs::path& path, size_t size) {
+        writeFile(path, readFile(RKT_EXAMPLE));
+        return truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+    };
+    const struct {
+        const char* name;
+        bool (*make)(const fs::path& par);
+        bool reported;
+    } cases[] = {
+        {"link to /dev/zero", [](const fs::path& p) { return symlink("/dev/zero", p.c_str()) == 0; }, false},
+        {"FIFO without a writer", [](const fs::path& p) { return mkfifo(p.c_str(), 0644) == 0; }, false},
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }, false},
+        {"one byte above the limit", [](const fs::path& p) { return exampleOfSize(p, userFileLimit + 1); }, false},
+        {"exactly the limit", [](const fs::path& p) { return exampleOfSize(p, userFileLimit); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = root / "run";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_TRUE(c.make(folder / "rkt.par"));
+        RunOptions options;
+        options.guardSeconds = 60;
+        Outcome run = runRkt(RKT_EXECUTABLE, folder, options);
+        ASSERT_FALSE(run.hung);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.reported ? "" : message);
+        EXPECT_EQ(fs::exists(folder / "rkt.out"), c.reported);
     }
 }
 

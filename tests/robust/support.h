@@ -20,17 +20,13 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 namespace robust {
 
 namespace fs = std::filesystem;
 
-// The names in a folder, hidden ones included.
-inline std::set<std::string> listFolder(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-    return names;
-}
+inline std::set<std::string> listFolder(const fs::path& folder) { return folderNames(folder); }
 
 struct RunOptions {
     const char* display = "none";  // RKT_DISPLAY
@@ -154,18 +150,6 @@ inline Outcome runRkt(const char* executable, const fs::path& folder, const RunO
     return run;
 }
 
-// A folder of its own under TMPDIR (or /tmp) for each test, removed after it.
-class ScratchFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = makeTempFolder("rkt-robust");
-        ASSERT_FALSE(root.empty());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    fs::path root;
-};
+using ScratchFolder = ::ScratchFolder;
 
 }  // namespace robust

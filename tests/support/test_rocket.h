@@ -17,17 +17,13 @@ struct TestRocket {
     // Puts the rocket into the record; the vectors must outlive its use.
     void install(double referenceArea = 4.5e-4, double launchMass = 0.09, double propellantMass = 0.01,
                  double siteAltitude = 250) {
-        rocket = RocketParameters{};
-        rocket.referenceArea = referenceArea;
-        rocket.launchMass = launchMass;
-        rocket.propellantMass = propellantMass;
-        rocket.siteAltitude = siteAltitude;
-        rocket.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
-        rocket.thrustCurve = ThrustCurve{static_cast<int16_t>(time.size()), time.data(), thrust.data()};
-        rocket.maxThrust = 0;
-        for (double value : thrust) {
-            if (value > rocket.maxThrust) rocket.maxThrust = value;
-        }
-        rocket.burnTime = time.empty() ? 0 : time.back();
+        RocketParameters parameters{};
+        parameters.referenceArea = referenceArea;
+        parameters.launchMass = launchMass;
+        parameters.propellantMass = propellantMass;
+        parameters.siteAltitude = siteAltitude;
+        parameters.dragTable = DragTable{static_cast<int16_t>(mach.size()), mach.data(), cd.data()};
+        parameters.thrustCurve = ThrustCurve{static_cast<int16_t>(time.size()), time.data(), thrust.data()};
+        setRocket(parameters);
     }
 };

@@ -28,7 +28,11 @@ TEST(TerminalText, ShowsEveryByteThatCouldSteerATerminal) {
         {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
         {"cut sequence at end", "a\xe2\x82", "a\\xE2\\x82"},
     };
-    for (const TerminalCase& c : cases) EXPECT_EQ(terminalText(c.input), c.shown) << c.name;
+    for (const TerminalCase& c : cases) {
+        EXPECT_EQ(terminalText(c.input), c.shown) << c.name;
+        // printError shows whole messages of parts already shown: no change.
+        EXPECT_EQ(terminalText(c.shown), c.shown) << c.name;
+    }
 }
 
 TEST(TerminalText, NoControlByteSurvivesAnyInput) {

@@ -1,9 +1,7 @@
-// What the command lines of both tools share: numeric options, the messages
-// for options getopt_long did not take, writing standard output, and the
-// airframe options.
-#include "motor/motor.h"
+// Options of the tools: numeric options, the messages for options
+// getopt_long did not take, and the airframe options.
+#include "tool/tool.h"
 
-#include <cstdio>
 #include <cstring>
 
 const struct option airframeOptions[airframeOptionCount] = {
@@ -78,12 +76,6 @@ std::string optionErrorMessage(int code, int badOption, const char* argument, co
     return "unknown option '--" + name + "'";
 }
 
-bool writeStandardOutput(const std::string& text) {
-    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    ok = std::fflush(stdout) == 0 && ok;
-    return ok && !std::ferror(stdout);
-}
-
 std::vector<struct option> withAirframeOptions(const struct option* own, int count) {
     std::vector<struct option> table(own, own + count);
     table.insert(table.end(), airframeOptions, airframeOptions + airframeOptionCount);
@@ -114,9 +106,9 @@ bool takeAirframeOption(int code, const char* value, AirframeOptions& options, s
     return true;
 }
 
-bool airframeFigures(const AirframeOptions& options, RocketFigures& figures, std::string& error) {
+bool airframeFigures(const AirframeOptions& options, Airframe& figures, std::string& error) {
     auto given = [&](int code) { return options.given[slotOf(code)]; };
-    figures = RocketFigures{};
+    figures = Airframe{};
     if (given(optionDiameter) == given(optionArea)) {
         error = "give exactly one of --diameter and --area";
         return false;

@@ -1,5 +1,5 @@
 // The airframe options, as getopt_long hands them over.
-#include "motor/motor.h"
+#include "tool/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using Given = std::vector<std::pair<int, const char*>>;
 
-bool figuresFrom(const Given& given, RocketFigures& figures, std::string& error) {
+bool figuresFrom(const Given& given, Airframe& figures, std::string& error) {
     AirframeOptions options{};
     for (const auto& [code, value] : given)
         if (!takeAirframeOption(code, value, options, error)) return false;
@@ -32,7 +32,7 @@ TEST(AirframeOptions, TableNamesEveryOptionWithAValue) {
 }
 
 TEST(AirframeOptions, FillTheFigures) {
-    RocketFigures figures;
+    Airframe figures;
     std::string error;
     ASSERT_TRUE(figuresFrom({{optionDiameter, "24"}, {optionDryMass, "0.05"}, {optionCd, "0.6"}}, figures, error))
         << error;
@@ -80,7 +80,7 @@ TEST(AirframeOptions, RefusalsInRktParsWords) {
          "--site-altitude: 'high' is not a number"},
     };
     for (const Case& c : cases) {
-        RocketFigures figures;
+        Airframe figures;
         std::string error;
         EXPECT_FALSE(figuresFrom(c.given, figures, error)) << c.message;
         EXPECT_EQ(error, c.message);

@@ -11,10 +11,11 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/robust/support.h"
+#include "tests/support/scratch.h"
 
-namespace robust {
 namespace {
+
+namespace fs = std::filesystem;
 
 mode_t permissionBits(const fs::path& path) {
     struct stat info;
@@ -49,7 +50,7 @@ TEST_F(SafeFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
     ASSERT_TRUE(replaceWith(target, "new contents\n", &file)) << replaceError(&file);
     EXPECT_EQ(readFile(target), "new contents\n");
     EXPECT_EQ(permissionBits(target), 0640u);
-    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt.out"});
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.out"});
 }
 
 TEST_F(SafeFile, NewFileGetsTheModeThatTheUmaskLeaves) {
@@ -68,10 +69,10 @@ TEST_F(SafeFile, AbandonLeavesTheOldFileAndNoTemporary) {
     FILE* stream = beginReplace(target.c_str(), "w", &file);
     ASSERT_NE(stream, nullptr);
     std::fputs("half a report", stream);
-    EXPECT_EQ(listFolder(root).size(), 2u) << "a temporary file beside the target while writing";
+    EXPECT_EQ(folderNames(root).size(), 2u) << "a temporary file beside the target while writing";
     abandonReplace(&file);
     EXPECT_EQ(readFile(target), "old\n");
-    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt.out"});
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.out"});
 }
 
 // A write that fails (here: beyond the file size limit, as a full disk or a
@@ -93,7 +94,7 @@ TEST_F(SafeFile, FailedWriteKeepsTheOldFile) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(target), "old chart");
-    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt2.gif"});
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt2.gif"});
 }
 
 TEST_F(SafeFile, HandleBegunAgainDropsWhatItHad) {
@@ -104,7 +105,7 @@ TEST_F(SafeFile, HandleBegunAgainDropsWhatItHad) {
     std::fputs("dropped\n", first);
     ASSERT_TRUE(replaceWith(target, "kept\n", &file)) << replaceError(&file);
     EXPECT_EQ(readFile(target), "kept\n");
-    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt.out"});
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.out"});
 }
 
 TEST_F(SafeFile, ExitWhileWritingLeavesNoTemporary) {
@@ -121,7 +122,7 @@ TEST_F(SafeFile, ExitWhileWritingLeavesNoTemporary) {
     });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(readFile(target), "old chart");
-    EXPECT_EQ(listFolder(root), std::set<std::string>{"rkt3.gif"});
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt3.gif"});
 }
 
 // A signal that ends the program while files are being written removes
@@ -150,14 +151,14 @@ TEST_F(SafeFile, TerminatingSignalWhileWritingLeavesNoTemporary) {
         char byte = 0;
         ASSERT_EQ(read(ready[0], &byte, 1), 1);
         close(ready[0]);
-        EXPECT_EQ(listFolder(root).size(), 4u) << "two temporary files while writing";
+        EXPECT_EQ(folderNames(root).size(), 4u) << "two temporary files while writing";
         kill(pid, sig);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_EQ(readFile(root / "rkt.out"), "old report");
         EXPECT_EQ(readFile(root / "rkt1.gif"), "old chart");
-        EXPECT_EQ(listFolder(root), (std::set<std::string>{"rkt.out", "rkt1.gif"}));
+        EXPECT_EQ(folderNames(root), (std::set<std::string>{"rkt.out", "rkt1.gif"}));
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(SafeFile, LinkIsReplacedWhereItPoints) {
     ASSERT_TRUE(replaceWith(root / "rkt.out", "new\n", &file)) << replaceError(&file);
     EXPECT_TRUE(fs::is_symlink(root / "rkt.out"));
     EXPECT_EQ(readFile(root / "real" / "report"), "new\n");
-    EXPECT_EQ(listFolder(root / "real"), std::set<std::string>{"report"});
+    EXPECT_EQ(folderNames(root / "real"), std::set<std::string>{"report"});
 }
 
 TEST_F(SafeFile, PipeIsWrittenInPlace) {
@@ -184,7 +185,7 @@ TEST_F(SafeFile, PipeIsWrittenInPlace) {
     EXPECT_STREQ(buffer, "through the pipe");
     close(reader);
     EXPECT_TRUE(fs::is_fifo(target));
-    EXPECT_EQ(listFolder(root), std::set<std::string>{"pipe"});
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"pipe"});
 }
 
 TEST_F(SafeFile, MissingFolderFailsWithItsReason) {
@@ -193,6 +194,64 @@ TEST_F(SafeFile, MissingFolderFailsWithItsReason) {
     EXPECT_STREQ(replaceError(&file), std::strerror(ENOENT));
     EXPECT_FALSE(commitReplace(&file));
     abandonReplace(&file);  // harmless after a failed begin
+}
+
+// The failing disk: a write that fails at once, or after some went
+// through, leaves the old file and no temporary, with the reason.
+TEST_F(SafeFile, FailingDiskKeepsTheOldFileWhicheverWriteFails) {
+    fs::path target = root / "rkt1.gif";
+    // Three writes of the stream: each part is flushed on its own.
+    auto writeInParts = [&](ReplaceFile* file) {
+        FILE* stream = beginReplace(target.c_str(), "wb", file);
+        if (!stream) return false;
+        for (const char* part : {"GIF87a", "pixels", ";"}) {
+            std::fputs(part, stream);
+            std::fflush(stream);
+        }
+        return commitReplace(file);
+    };
+    for (int failingWrite : {1, 2, 3}) {
+        SCOPED_TRACE(failingWrite);
+        writeFile(target, "old chart");
+        setReplaceBackend(&replaceOnFailingDisk);
+        setReplaceWriteFailure(failingWrite, ENOSPC);
+        ReplaceFile file;
+        bool written = writeInParts(&file);
+        setReplaceWriteFailure(0, 0);
+        setReplaceBackend(nullptr);
+        EXPECT_FALSE(written);
+        EXPECT_STREQ(replaceError(&file), std::strerror(ENOSPC));
+        EXPECT_EQ(readFile(target), "old chart");
+        EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt1.gif"});
+    }
+    // Without a failure set it is the disk.
+    setReplaceBackend(&replaceOnFailingDisk);
+    ReplaceFile file;
+    EXPECT_TRUE(writeInParts(&file)) << replaceError(&file);
+    setReplaceBackend(nullptr);
+    EXPECT_EQ(readFile(target), "GIF87apixels;");
+}
+
+// Without --force's rule a file that appears while the new one is written
+// is not replaced: the hard link that puts the new one in place refuses it.
+TEST_F(SafeFile, NoClobberRuleRefusesAFileThatAppearedMeanwhile) {
+    fs::path target = root / "rkt.par";
+    ReplaceFile file;
+    FILE* stream = beginReplaceAs(target.c_str(), "w", replaceNothing, &file);
+    ASSERT_NE(stream, nullptr) << replaceError(&file);
+    std::fputs("new\n", stream);
+    writeFile(target, "made meanwhile\n");
+    EXPECT_FALSE(commitReplace(&file));
+    EXPECT_EQ(file.error, EEXIST);
+    EXPECT_EQ(readFile(target), "made meanwhile\n");
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.par"});
+
+    fs::remove(target);
+    ASSERT_TRUE(beginReplaceAs(target.c_str(), "w", replaceNothing, &file));
+    std::fputs("new\n", file.stream);
+    EXPECT_TRUE(commitReplace(&file)) << replaceError(&file);
+    EXPECT_EQ(readFile(target), "new\n");
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt.par"});
 }
 
 TEST_F(SafeFile, MemoryBackendKeepsCommittedFilesAndTouchesNoFile) {
@@ -219,9 +278,8 @@ TEST_F(SafeFile, MemoryBackendKeepsCommittedFilesAndTouchesNoFile) {
     EXPECT_NE(stream, nullptr);
     EXPECT_EQ(kept, "first\n");
     EXPECT_FALSE(other);
-    EXPECT_TRUE(listFolder(root).empty());
+    EXPECT_TRUE(folderNames(root).empty());
     clearMemoryFiles();
 }
 
 }  // namespace
-}  // namespace robust

@@ -1,0 +1,53 @@
+// Reading a file a user gave: a motor file, a drag table, rkt.par.
+//
+// readUserFile opens the name once, checks on the open descriptor that it
+// is a regular file (a folder, a device such as /dev/zero, a FIFO or a
+// socket is refused; a FIFO without a writer does not block the open), and
+// reads at most userFileLimit + 1 bytes, so that a file above the limit is
+// refused without being read whole. A link is followed to what it names.
+//
+// Failure convention: false with `reason`, a short text without the file's
+// name, for the caller's "FILE: reason": the system's text for a failed
+// open or read ("No such file or directory", "Is a directory"), "a link to a
+// file that does not exist", "not a regular file (a character device)" and
+// the like, or "larger than 16 MiB, the most a file may have here". Nothing
+// is printed.
+//
+// The seam: every system call goes through a plain table of function
+// pointers (UserFileSystem), userFilesOnDisk by default. A test puts its own
+// table in with setUserFileSystem, for example one whose open hands out
+// /dev/zero for one name, as if that file had become a link to /dev/zero
+// after a folder was listed; every reader built on readUserFile (motor
+// files, folders of them, drag tables, rkt.par) then meets it. The table is
+// process-wide and is read at each call; set it before the reads start.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+constexpr size_t userFileLimit = size_t(16) << 20;  // bytes, far above any real file
+
+enum UserFileKind { userFileRegular, userFileFolder, userFileCharDevice, userFileBlockDevice,
+                    userFileFifo, userFileSocket, userFileOther };
+
+struct UserFileSystem {
+    const char* name;
+    // A descriptor open for reading that does not wait for a FIFO's writer,
+    // or -1 with errno.
+    int (*open)(const char* path);
+    // What the open descriptor is; false with errno.
+    bool (*kind)(int fd, UserFileKind* kind);
+    // As read(2): bytes read, 0 at the end, -1 with errno.
+    ssize_t (*read)(int fd, void* buffer, size_t size);
+    void (*close)(int fd);
+};
+
+extern const UserFileSystem userFilesOnDisk;
+
+// The table of later reads; null gives userFilesOnDisk.
+void setUserFileSystem(const UserFileSystem* system);
+
+// The whole file in `text`; false with `reason` (text is then empty).
+bool readUserFile(const char* path, std::string& text, std::string& reason);
