@@ -79,7 +79,8 @@ bool possible(int backend) {
 DisplayChoice detectBackend(bool& probing, const TmuxClient& client) {
     probing = false;
     if (!terminalOutputIsTty()) return {displayNoneBackend, false};
-    DisplaySituation situation{displayTerminalHost(), displayProbeTerminal(), client,
+    TerminalHost host = displayTerminalHost();
+    DisplaySituation situation{host, displayProbeTerminal(host == TerminalHost::direct), client,
                                possible(displayWindowBackend)};
     probing = true;
     return displayChooseBackend(situation);

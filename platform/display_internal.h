@@ -39,8 +39,9 @@ struct TerminalAnswers {
 };
 // Asks on the alternate screen, which stays entered (with the restore
 // registered): a terminal backend goes on there, anything else calls
-// displayProbeEnd to get the main screen back.
-TerminalAnswers displayProbeTerminal();
+// displayProbeEnd to get the main screen back. askKitty false leaves the
+// kitty query out (tmux and screen take it for a title).
+TerminalAnswers displayProbeTerminal(bool askKitty);
 void displayProbeEnd();
 
 // The backends, in the order auto prefers them.

@@ -262,13 +262,14 @@ int displayFindDeviceAttributes(const char* bytes, std::size_t size, bool& sixel
     return -1;
 }
 
-TerminalAnswers displayProbeTerminal() {
+TerminalAnswers displayProbeTerminal(bool askKitty) {
     TerminalAnswers answers{false, false, false};
     enter(leaveScreen);
     if (!terminalInputIsTty()) return answers;
     terminalEnterRaw();
-    static const char query[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
-    displayWriteAll(query, sizeof query - 1);
+    static const char kittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (askKitty) displayWriteAll(kittyQuery, sizeof kittyQuery - 1);
+    displayWriteAll("\x1b[c", 3);
     std::string replies;
     long long deadline = millisecondsNow() + 100;
     for (;;) {

@@ -187,7 +187,9 @@ TEST_F(TmuxTest, TextBackendShowsThePictureAndFollowsAResize) {
         TearDown();
         SetUp();
         ASSERT_TRUE(startProbe(c.environment, "keys 1", 80, 24));
-        EXPECT_TRUE(contains(readFile(dir + "/log"), "driver text"));  // tmux answers, without graphics
+        EXPECT_TRUE(contains(readFile(dir + "/log"), "driver text"));  // no client outside that shows more
+        // tmux takes an APC, as the kitty query is, for the pane's title.
+        EXPECT_FALSE(contains(pane.tmux("display -p '#{pane_title}'"), "Gi=")) << "kitty query sent to tmux";
         const Layout first{80, 24, 64, 48, 1, 9};
         EXPECT_TRUE(waitFor([&] { return mismatches(pane.capture(), first, c.trueColour) == 0; }, 5000))
             << mismatches(pane.capture(), first, c.trueColour) << " cells differ";
