@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/memstream.h"
 #include "platform/userfile.h"
 #include "sim/sim.h"
 
@@ -142,7 +143,7 @@ int readParameterFile(const char* fileName) {
     // FIFO or a file above the limit is refused before any line is read.
     std::string text, reason;
     if (!readUserFile(fileName, text, reason) || text.empty()) return 0;
-    FILE* file = fmemopen(text.data(), text.size(), "r");
+    FILE* file = openMemoryStream(text.data(), text.size());
     if (!file) return 0;
     int result = readParameterStream(file);
     std::fclose(file);

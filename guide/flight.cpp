@@ -1,10 +1,12 @@
 // Flights of the guide: one rocket through the process-wide record, and the
 // pool of worker processes that flies them all.
+#ifndef _WIN32  // Windows: the workers are in workers_win.cpp
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -72,6 +74,7 @@ int64_t searchBallast(double baseMass, double target, int32_t& flights) {
     return reaches;
 }
 
+#ifndef _WIN32
 // The memory the workers share: the counter, then one result per rocket.
 struct SharedRun {
     std::atomic<int> next;
@@ -91,6 +94,8 @@ void workOn(SharedRun* run, const std::vector<RocketRows>& rockets, const Flight
         run->results[index] = result;
     }
 }
+
+#endif
 
 }  // namespace
 
@@ -145,6 +150,7 @@ double ballastApogee(const RocketRows& rows, int64_t grams) {
     return apogeeWithBallast(rows.launchMass, grams, flights);
 }
 
+#ifndef _WIN32
 int usableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -222,3 +228,4 @@ bool flyRockets(const std::vector<RocketRows>& rockets, const FlightPlan& plan, 
     munmap(memory, size);
     return ok;
 }
+#endif

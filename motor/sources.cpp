@@ -11,6 +11,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Paths are UTF-8 with "/" between their parts, on Windows too.
+std::string pathText(const fs::path& path) {
+    std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+fs::path pathOf(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 bool looksLikeXml(const std::string& text) {
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (size_t i = start; i < text.size(); ++i) {
@@ -35,7 +42,7 @@ bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& file
     std::error_code code;
     fs::directory_iterator it(folder, code);
     if (code) {
-        std::string message = folder.string() + ": " + code.message();
+        std::string message = pathText(folder) + ": " + code.message();
         if (top) {
             error = message;
             return false;
@@ -53,10 +60,10 @@ bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& file
         } else if (isMotorFileName(entry.path()) && !entry.is_directory(statusCode)) {
             // What it is is checked once it is open: a device, a FIFO or a
             // dangling link becomes a problem of its own.
-            files.push_back(entry.path().string());
+            files.push_back(pathText(entry.path()));
         }
     }
-    if (code) problems.push_back(folder.string() + ": " + code.message());
+    if (code) problems.push_back(pathText(folder) + ": " + code.message());
     return true;
 }
 
@@ -86,10 +93,10 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
     bool anyFolder = false;
     for (const std::string& path : paths) {
         std::error_code code;
-        fs::file_status status = fs::status(path, code);
+        fs::file_status status = fs::status(pathOf(path), code);
         if (code || !fs::exists(status)) {
             std::error_code linkCode;
-            bool dangling = fs::is_symlink(fs::symlink_status(path, linkCode));
+            bool dangling = fs::is_symlink(fs::symlink_status(pathOf(path), linkCode));
             error = path + ": " +
                     (dangling ? std::string("a link to a file that does not exist")
                               : code ? code.message() : std::string("No such file or directory"));
@@ -98,7 +105,7 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
         if (fs::is_directory(status)) {
             anyFolder = true;
             std::vector<std::string> found;
-            if (!listFolder(path, true, found, sources.problems, error)) return false;
+            if (!listFolder(pathOf(path), true, found, sources.problems, error)) return false;
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
         } else {

@@ -24,6 +24,7 @@ void noneShow(const uint8_t*) {}
 const DisplayDriver noneDriver = {"none", noneOpen, noneClose, noneShow, nullptr, nullptr};
 
 volatile std::sig_atomic_t resized = 0;
+#ifdef SIGWINCH
 struct sigaction formerResizeAction;
 
 void onResize(int) { resized = 1; }
@@ -40,6 +41,21 @@ void watchResize(bool on) {
     }
     resized = 0;
 }
+void checkResize() {}
+#else
+// Without SIGWINCH (Windows) the size is compared whenever the display is
+// looked after.
+TerminalGeometry watchedSize;
+void watchResize(bool) {
+    watchedSize = displayTerminalGeometry();
+    resized = 0;
+}
+void checkResize() {
+    TerminalGeometry now = displayTerminalGeometry();
+    if (now.columns != watchedSize.columns || now.rows != watchedSize.rows) resized = 1;
+    watchedSize = now;
+}
+#endif
 
 const DisplayDriver* driverOf(int backend) {
     switch (backend) {
@@ -59,7 +75,7 @@ bool desktopPresent() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0')) return true;
-#ifdef __APPLE__
+#if defined(__APPLE__) || defined(_WIN32)
     return std::getenv("SSH_CONNECTION") == nullptr;
 #else
     return false;
@@ -181,6 +197,7 @@ void displayService() {
         activeDriver->resume();
         resized = 1;
     }
+    checkResize();
     if (resized != 0) {
         resized = 0;
         activeDriver->show(framebuffer);

@@ -31,6 +31,14 @@ SixelLayout displaySixelLayout(const TerminalGeometry& geometry);
 bool displayWriteAll(const char* bytes, std::size_t size);
 inline bool displayWriteAll(const std::string& bytes) { return displayWriteAll(bytes.data(), bytes.size()); }
 
+// A monotonic clock in milliseconds.
+long long displayMilliseconds();
+
+// Reads up to `size` bytes that standard input (the terminal, in raw mode)
+// has within `waitMs`: their count, 0 when none came in time, -1 at its end
+// or on an error.
+int displayReadInput(char* bytes, std::size_t size, int waitMs);
+
 // What the terminal said about itself.
 struct TerminalAnswers {
     bool asked;  // a reply could be read (standard input is a terminal)

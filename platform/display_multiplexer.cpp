@@ -1,19 +1,11 @@
-// Terminal multiplexers: which one the program runs in, what tmux says of
-// the terminal outside it, and the choice of backend that follows.
-#include <cerrno>
-#include <csignal>
+// Terminal multiplexers: which one the program runs in, what tmux's reply
+// says of the terminal outside it, and the choice of backend that follows.
+// Asking tmux is display_tmux.cpp's.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/display_internal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,12 +16,6 @@ bool startsWith(const char* text, const char* prefix) {
 bool set(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
-}
-
-long long millisecondsNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // The fields of the reply, split at '|'.
@@ -56,7 +42,12 @@ bool hasItem(const std::string& list, const char* item) {
 }
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
-    return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+    std::size_t n = std::strlen(prefix);
+    if (text.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
 }
 
 int number(const std::string& text) {
@@ -95,56 +86,6 @@ TmuxClient displayParseTmuxReply(const std::string& reply) {
     client.top = number(field(reply, 4)) + number(field(reply, 6));
     client.left = number(field(reply, 5));
     return client;
-}
-
-TmuxClient displayAskTmux() {
-    TmuxClient none{false, false, false, false, 0, 0};
-    int out[2];
-    if (pipe(out) != 0) return none;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    char program[] = "tmux", command[] = "display-message", print[] = "-p";
-    std::string format = displayTmuxFormat;
-    char* arguments[] = {program, command, print, format.data(), nullptr};
-    pid_t child = -1;
-    int spawned = posix_spawnp(&child, program, &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return none;
-    }
-    std::string reply;
-    long long deadline = millisecondsNow() + 300;
-    for (;;) {
-        long long left = deadline - millisecondsNow();
-        if (left <= 0) break;
-        pollfd input{out[0], POLLIN, 0};
-        int ready = poll(&input, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char chunk[512];
-        ssize_t n = read(out[0], chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (reply.size() < 4096) reply.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    pid_t ended;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && millisecondsNow() < deadline) usleep(1000);
-    if (ended != child) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return none;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return none;
-    return displayParseTmuxReply(reply);
 }
 
 DisplayChoice displayChooseBackend(const DisplaySituation& s) {

@@ -1,14 +1,8 @@
 // The terminal backends (kitty graphics, sixel, half-block text), the
 // question put to the terminal, and the plain writes they all use.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <initializer_list>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "platform/display_internal.h"
 #include "platform/terminal.h"
@@ -142,20 +136,10 @@ void textShow(const uint8_t* pixels) {
     displayWriteAll(out);
 }
 
-long long millisecondsNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // Reads whatever is already waiting on standard input, up to `waitMs`.
 void drainInput(int waitMs) {
     char scratch[256];
-    pollfd input{0, POLLIN, 0};
-    while (poll(&input, 1, waitMs) > 0 && (input.revents & POLLIN) != 0) {
-        if (read(0, scratch, sizeof scratch) <= 0) break;
-        waitMs = 0;
-    }
+    while (displayReadInput(scratch, sizeof scratch, waitMs) > 0) waitMs = 0;
 }
 
 }  // namespace
@@ -203,35 +187,6 @@ const DisplayDriver displayKittyDriver = {"kitty", kittyOpen, kittyClose, kittyS
 const DisplayDriver displaySixelDriver = {"sixel", sixelOpen, sixelClose, sixelShow, nullptr, sixelResume};
 const DisplayDriver displayTextDriver = {"text", textOpen, textClose, textShow, nullptr, textResume};
 
-bool displayWriteAll(const char* bytes, std::size_t size) {
-    std::fflush(stdout);
-    while (size > 0) {
-        ssize_t n = write(1, bytes, size);
-        if (n > 0) {
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd output{1, POLLOUT, 0};
-            poll(&output, 1, 1000);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-TerminalGeometry displayTerminalGeometry() {
-    winsize size{};
-    for (int fd : {1, 0, 2}) {
-        if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-            return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
-        }
-    }
-    return {80, 24, 0, 0};
-}
-
 int displayFindDeviceAttributes(const char* bytes, std::size_t size, bool& sixel, bool& kitty) {
     std::string text(bytes, size);
     std::size_t at = 0;
@@ -271,17 +226,12 @@ TerminalAnswers displayProbeTerminal(bool askKitty) {
     if (askKitty) displayWriteAll(kittyQuery, sizeof kittyQuery - 1);
     displayWriteAll("\x1b[c", 3);
     std::string replies;
-    long long deadline = millisecondsNow() + 100;
+    long long deadline = displayMilliseconds() + 100;
     for (;;) {
-        long long left = deadline - millisecondsNow();
+        long long left = deadline - displayMilliseconds();
         if (left <= 0) break;
-        pollfd input{0, POLLIN, 0};
-        int ready = poll(&input, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (input.revents & POLLIN) == 0) break;
         char chunk[256];
-        ssize_t n = read(0, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
+        int n = displayReadInput(chunk, sizeof chunk, static_cast<int>(left));
         if (n <= 0) break;
         replies.append(chunk, static_cast<std::size_t>(n));
         if (displayFindDeviceAttributes(replies.data(), replies.size(), answers.sixel, answers.kitty) >= 0) {

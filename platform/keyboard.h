@@ -14,6 +14,10 @@
 // program at once with status 130 after restoring the terminal; Ctrl-Z
 // suspends it as usual, and the read waits on when it is continued.
 //
+// On Windows (keyboard_win.cpp) the console gives key events, not bytes: the
+// grey cursor and editing keys give 0xE0 instead of 0 before the scan code,
+// as a PC console does; there is no Ctrl-Z stop.
+//
 // From the active display backend, when it has keys of its own (a window):
 // the whole read is the backend's.
 //

@@ -13,12 +13,17 @@
 //              at most 16 MiB, checked on the open descriptor.
 //  program.h   the program's name for every message and the window, and
 //              the end it takes when memory runs out.
+//  memstream.h a read-only C stream over bytes in memory.
+//
+// One file per operating system behind the same headers: NAME_win.cpp
+// stands in for NAME.cpp on Windows.
 //
 // Nothing here knows of rockets or charts.
 #pragma once
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/memstream.h"
 #include "platform/program.h"
 #include "platform/safefile.h"
 #include "platform/terminal.h"

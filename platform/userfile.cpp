@@ -1,33 +1,12 @@
 // Reading a file a user gave: opened once, checked on the descriptor, capped.
 #include "platform/userfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "platform/userfile_disk.h"
+
 namespace {
-
-int diskOpen(const char* path) { return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }
-
-bool diskKind(int fd, UserFileKind* kind) {
-    struct stat info;
-    if (fstat(fd, &info) != 0) return false;
-    if (S_ISREG(info.st_mode)) *kind = userFileRegular;
-    else if (S_ISDIR(info.st_mode)) *kind = userFileFolder;
-    else if (S_ISCHR(info.st_mode)) *kind = userFileCharDevice;
-    else if (S_ISBLK(info.st_mode)) *kind = userFileBlockDevice;
-    else if (S_ISFIFO(info.st_mode)) *kind = userFileFifo;
-    else if (S_ISSOCK(info.st_mode)) *kind = userFileSocket;
-    else *kind = userFileOther;
-    return true;
-}
-
-ssize_t diskRead(int fd, void* buffer, size_t size) { return read(fd, buffer, size); }
-
-void diskClose(int fd) { close(fd); }
 
 const UserFileSystem* activeSystem = &userFilesOnDisk;
 
@@ -60,8 +39,6 @@ bool readCapped(const UserFileSystem& system, int fd, std::string& text) {
 
 }  // namespace
 
-const UserFileSystem userFilesOnDisk = {"disk", diskOpen, diskKind, diskRead, diskClose};
-
 void setUserFileSystem(const UserFileSystem* system) { activeSystem = system ? system : &userFilesOnDisk; }
 
 bool readUserFile(const char* path, std::string& text, std::string& reason) {
@@ -71,8 +48,7 @@ bool readUserFile(const char* path, std::string& text, std::string& reason) {
     if (fd < 0) {
         int openErrno = errno;
         // The name is there, and what it names is not: say so.
-        struct stat info;
-        bool dangling = openErrno == ENOENT && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+        bool dangling = openErrno == ENOENT && userFileIsDanglingLink(path);
         reason = dangling ? "a link to a file that does not exist" : std::strerror(openErrno);
         return false;
     }

@@ -25,7 +25,18 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 // A new, empty folder <tag>-XXXXXX under TMPDIR (or /tmp); empty on failure.
 // The caller removes it.
 inline std::string makeTempFolder(const std::string& tag) {
+#ifdef _WIN32
+    // No mkdtemp on Windows: a new folder of a name not taken yet.
+    std::error_code code;
+    std::filesystem::path base = std::filesystem::temp_directory_path(code);
+    for (unsigned n = 0; !code && n < 1000; ++n) {
+        std::string name = tag + "-" + std::to_string(std::rand() % 1000000);
+        if (std::filesystem::create_directory(base / name, code)) return (base / name).generic_string();
+    }
+    return std::string();
+#else
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + tag + "-XXXXXX";
     return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+#endif
 }

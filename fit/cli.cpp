@@ -1,0 +1,365 @@
+// The rkt-fit command line and the run.
+#include <getopt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fit/fit.h"
+#include "par/par.h"
+#include "guide/guide.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+
+const char* const fitHelpText =
+    "Usage: rkt-fit --motor-file FILE (--diameter MM | --area M2) --dry-mass KG\n"
+    "               (--cd CD | --drag FILE) [OPTION]... (LOG | --apogee M)\n"
+    "Finds the drag coefficient with which rkt's flight of the rocket reaches the\n"
+    "apogee of an altimeter log, to 4 significant digits, and says how far to\n"
+    "trust it.\n"
+    "\n"
+    "The rocket (as for rkt-par and rkt-guide):\n"
+    "  --motor-file FILE      the motor flown (RASP .eng or RockSim .rse)\n"
+    "  --motor NAME           the motor of that designation (default: the first)\n"
+    "  --diameter MM          body diameter in mm; reference area = pi d^2 / 4\n"
+    "  --area M2              reference area in m^2, instead of --diameter\n"
+    "  --dry-mass KG          the rocket without its motor, in kg (required)\n"
+    "  --cd CD                where the search starts; the fit is one Cd, to which\n"
+    "                         rkt adds compressibility\n"
+    "  --drag FILE            a drag table instead: the fit is one factor on all\n"
+    "                         of its Cd values\n"
+    "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
+    "\n"
+    "The flight:\n"
+    "  LOG                    an altimeter log: CSV or text columns with a header\n"
+    "                         row (AltOS, RRC3 mDACS, CATS, Featherweight,\n"
+    "                         PerfectFlite, Eggtimer exports, or time and altitude)\n"
+    "  --apogee M             a measured apogee above the pad instead of a log\n"
+    "  --time-column NAME     the log's time column, by name or number from 1\n"
+    "  --altitude-column NAME the log's altitude column, by name or number\n"
+    "  --feet, --metres       the unit of the log's altitude column\n"
+    "  --altimeter-error PCT  the apogee's uncertainty for the band (default 1)\n"
+    "\n"
+    "Output:\n"
+    "  --output FILE          write the rkt.par of the fitted rocket\n"
+    "  --force                replace an existing --output file\n"
+    "  --chart FILE           a GIF chart: the log's altitude and the model's\n"
+    "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key\n"
+    "  --csv                  the report's figures as CSV instead of the report\n"
+    "  --help                 print this help and exit\n"
+    "  --version              print the version and exit\n"
+    "\n"
+    "From the log: the pad level (the median before lift-off), the lift-off (the\n"
+    "first sample 10 m above the pad, which also sets the model's clock against\n"
+    "the log's), and the apogee (the top of a running median over 0.5 s, so that\n"
+    "a kick of the ejection charge does not count). The search flies Cd values\n"
+    "from 0.05 to 5 (a factor from 0.05 to 5 with --drag).\n"
+    "\n"
+    "Example, the TeleMetrum log of a 139.7 mm rocket on a Cesaroni M1520, in the\n"
+    "source tree:\n"
+    "  rkt-fit --motor-file tests/fit/flights/Cesaroni_7579M1520-P.eng \\\n"
+    "          --diameter 139.7 --dry-mass 13.93 --cd 0.5 --site-altitude 1401 \\\n"
+    "          --chart fit.gif tests/fit/flights/prometheus_2022_TeleMetrum.csv\n"
+    "\n"
+    "Exit status: 0 on a fit; 1 when the log shows no lift-off or no apogee, the\n"
+    "apogee is out of the model's reach, or output could not be written; 2 for a\n"
+    "bad command line or a file that cannot be read.\n";
+
+namespace {
+
+enum FitOptionCode {
+    optionMotorFile = 0x200,
+    optionMotor,
+    optionApogee,
+    optionTimeColumn,
+    optionAltitudeColumn,
+    optionFeet,
+    optionMetres,
+    optionAltimeterError,
+    optionOutput,
+    optionForce,
+    optionChart,
+    optionShow,
+    optionCsv,
+    optionHelp,
+    optionVersion,
+    optionMeters,  // shares the slot of --metres
+    optionEnd
+};
+constexpr int fitOptionCount = optionEnd - optionMotorFile;
+
+const struct option fitOptions[fitOptionCount] = {
+    {"motor-file", required_argument, nullptr, optionMotorFile},
+    {"motor", required_argument, nullptr, optionMotor},
+    {"apogee", required_argument, nullptr, optionApogee},
+    {"time-column", required_argument, nullptr, optionTimeColumn},
+    {"altitude-column", required_argument, nullptr, optionAltitudeColumn},
+    {"feet", no_argument, nullptr, optionFeet},
+    {"metres", no_argument, nullptr, optionMetres},
+    {"altimeter-error", required_argument, nullptr, optionAltimeterError},
+    {"output", required_argument, nullptr, optionOutput},
+    {"force", no_argument, nullptr, optionForce},
+    {"chart", required_argument, nullptr, optionChart},
+    {"show", no_argument, nullptr, optionShow},
+    {"csv", no_argument, nullptr, optionCsv},
+    {"help", no_argument, nullptr, optionHelp},
+    {"version", no_argument, nullptr, optionVersion},
+    {"meters", no_argument, nullptr, optionMeters},
+};
+
+bool saveChart(const RasterImage* image, const std::string& fileName, std::string& error) {
+    bool saved = saveGuideChart(image, fileName, error);
+    if (!saved) error = terminalText(error);
+    return saved;
+}
+
+void showChart(const RasterImage* image) {
+    RasterImage* screen = createScreenImage();
+    if (screen == nullptr) return;
+    for (int16_t y = 0; y < image->height && y < screen->height; ++y) {
+        for (int16_t x = 0; x < image->width && x < screen->width; ++x) setPixel(screen, x, y, getPixel(image, x, y));
+    }
+    readKey();
+    destroyImage(screen);
+}
+
+std::string metresText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f m", value);
+    return text;
+}
+
+}  // namespace
+
+FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error) {
+    const std::vector<struct option> options = withAirframeOptions(fitOptions, fitOptionCount);
+    bool given[fitOptionCount] = {};
+    opterr = 0;
+    optind = 0;  // a fresh scan, also when called again
+    for (;;) {
+        int code = getopt_long(argc, argv, ":", options.data(), nullptr);
+        if (code == -1) break;
+        if (code == '?' || code == ':') {
+            error = terminalText(optionErrorMessage(code, optopt, argv[optind - 1], options.data()));
+            return fitCommandError;
+        }
+        if (isAirframeOption(code)) {
+            if (!takeAirframeOption(code, optarg, settings.airframe, error)) {
+                error = terminalText(error);
+                return fitCommandError;
+            }
+            continue;
+        }
+        if (code < optionMotorFile || code >= optionEnd) {
+            error = "unexpected option";
+            return fitCommandError;
+        }
+        int slot = (code == optionMeters ? optionMetres : code) - optionMotorFile;
+        std::string name = optionName(options.data(), code);
+        if (given[slot]) {
+            error = name + " is given twice";
+            return fitCommandError;
+        }
+        given[slot] = true;
+        std::string value = optarg != nullptr ? optarg : "";
+        if (optarg != nullptr && value.empty()) {
+            error = name + " needs a value";
+            return fitCommandError;
+        }
+        switch (code) {
+            case optionMotorFile: settings.motorFile = value; break;
+            case optionMotor: settings.motorName = value; break;
+            case optionApogee:
+                if (!numberOption(name, value, positiveNumber, settings.measuredApogee, error)) {
+                    error = terminalText(error);
+                    return fitCommandError;
+                }
+                settings.apogeeOnly = true;
+                break;
+            case optionTimeColumn: settings.choice.timeColumn = value; break;
+            case optionAltitudeColumn: settings.choice.altitudeColumn = value; break;
+            case optionFeet: settings.choice.unit = unitFeet; break;
+            case optionMetres:
+            case optionMeters: settings.choice.unit = unitMetres; break;
+            case optionAltimeterError:
+                if (!numberOption(name, value, positiveNumber, settings.altimeterError, error)) {
+                    error = terminalText(error);
+                    return fitCommandError;
+                }
+                if (settings.altimeterError < 0.01 || settings.altimeterError > 50) {
+                    error = name + ": " + terminalText(value) + " is not a percentage from 0.01 to 50";
+                    return fitCommandError;
+                }
+                break;
+            case optionOutput: settings.outputFile = value; break;
+            case optionForce: settings.force = true; break;
+            case optionChart: settings.chartFile = value; break;
+            case optionShow: settings.show = true; break;
+            case optionCsv: settings.csv = true; break;
+            case optionHelp: return fitHelp;
+            case optionVersion: return fitVersion;
+        }
+    }
+    if (given[optionFeet - optionMotorFile] && given[optionMetres - optionMotorFile]) {
+        error = "give at most one of --feet and --metres";
+        return fitCommandError;
+    }
+    if (!airframeFigures(settings.airframe, settings.figures, error)) {
+        error = terminalText(error);
+        return fitCommandError;
+    }
+    if (settings.motorFile.empty()) {
+        error = "--motor-file FILE is required";
+        return fitCommandError;
+    }
+    int logs = argc - optind;
+    if (settings.apogeeOnly) {
+        if (logs > 0) {
+            error = "give a log or --apogee, not both";
+            return fitCommandError;
+        }
+        bool logOption = !settings.choice.timeColumn.empty() || !settings.choice.altitudeColumn.empty() ||
+                         settings.choice.unit != unitUnknown;
+        if (logOption) {
+            error = "--time-column, --altitude-column, --feet and --metres need a log";
+            return fitCommandError;
+        }
+    } else if (logs != 1) {
+        error = logs == 0 ? "no log given (or --apogee M)" : "one log at a time";
+        return fitCommandError;
+    } else {
+        settings.logFile = argv[optind];
+    }
+    if (settings.show && settings.chartFile.empty()) {
+        error = "--show needs --chart FILE";
+        return fitCommandError;
+    }
+    if (settings.force && settings.outputFile.empty()) {
+        error = "--force needs --output FILE";
+        return fitCommandError;
+    }
+    return fitRun;
+}
+
+int runFit(int argc, char** argv) {
+    startProgram("rkt-fit", 1);
+    FitSettings settings;
+    std::string error;
+    switch (parseFitCommandLine(argc, argv, settings, error)) {
+        case fitCommandError: return usageError(error);
+        case fitHelp:
+            std::fputs(fitHelpText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        case fitVersion:
+            std::printf("rkt-fit %s\n", toolVersion());
+            return std::fflush(stdout) == 0 ? 0 : 2;
+        case fitRun: break;
+    }
+    const bool table = !settings.figures.dragSource.empty();
+    if (table && !readDragFile(settings.figures.dragSource, settings.figures.drag, error)) {
+        printError(terminalText(error));
+        return 2;
+    }
+    std::vector<Motor> motors;
+    if (!readMotorFile(settings.motorFile, motors, error)) {
+        printError(terminalText(error));
+        return 2;
+    }
+    const Motor* motor = settings.motorName.empty() ? &motors.front() : findMotor(motors, settings.motorName);
+    if (motor == nullptr) {
+        printError(terminalText(settings.motorFile) + ": no motor '" + terminalText(settings.motorName) + "'");
+        return 2;
+    }
+
+    FitReport report{};
+    report.settings = &settings;
+    report.motor = motor;
+    FlightLog log;
+    if (!settings.apogeeOnly) {
+        std::string text;
+        if (!readLogFile(settings.logFile, text, error) ||
+            !parseLog(text, settings.logFile, settings.choice, log, error)) {
+            printError(error);
+            return 2;
+        }
+        if (!findFlightMarks(log, report.marks, error)) {
+            printError(terminalText(settings.logFile) + ": " + error);
+            return 1;
+        }
+        report.log = &log;
+        report.measuredApogee = report.marks.apogee;
+    } else {
+        report.measuredApogee = settings.measuredApogee;
+    }
+
+    double guess = table ? 1.0 : settings.figures.drag.cdValues.front();
+    FitStatus status = fitDrag(*motor, settings.figures, table, guess, report.measuredApogee,
+                               settings.altimeterError, report.fit);
+    const char* quantity = table ? "drag factor" : "Cd";
+    const std::string check = settings.apogeeOnly ? " (check the motor, the masses and the apogee)"
+                                                  : " (check the motor, the masses and the log's unit)";
+    if (status == fitTooLow) {
+        printError("the model cannot reach the measured apogee of " + metresText(report.measuredApogee) +
+                   ": with a " + quantity + " of " + gridText(lowestDrag) + " it climbs only to " +
+                   metresText(report.fit.model.h) + check);
+        return 1;
+    }
+    if (status == fitTooHigh) {
+        printError("the model cannot come down to the measured apogee of " + metresText(report.measuredApogee) +
+                   ": with a " + quantity + " of " + gridText(highestDrag) + " it still climbs to " +
+                   metresText(report.fit.model.h) + check);
+        return 1;
+    }
+
+    const Airframe fitted = figuresWithDrag(settings.figures, table, report.fit.value);
+    const RocketRows rows = rocketFor(*motor, fitted);
+    double logAscent = report.log ? report.marks.apogeeTime - report.marks.liftoffTime : 0;
+    flyTrajectory(rows, 1.5 * std::max(report.fit.model.t, logAscent) + 5, report.path);
+    ++report.fit.flights;
+    report.measuredApogeeTime = std::nan("");
+    report.rms = std::nan("");
+    if (report.log != nullptr) {
+        double modelLiftoff = timeAtHeight(report.path, report.marks.liftoffAltitude);
+        if (std::isnan(modelLiftoff)) {
+            printError("the model never climbs " + metresText(report.marks.liftoffAltitude) +
+                       ", the height of the log's lift-off");
+            return 1;
+        }
+        report.clockShift = modelLiftoff - report.marks.liftoffTime;
+        report.measuredApogeeTime = report.marks.apogeeTime + report.clockShift;
+        report.rms = ascentRms(log, report.marks, report.path, report.clockShift);
+        report.ascentSamples = report.marks.apogeeIndex - report.marks.liftoffIndex + 1;
+    }
+
+    int result = 0;
+    if (!settings.outputFile.empty()) {
+        std::string content = formatParameterFile(*motor, settings.motorFile, fitted);
+        if (!writeOutputFile(settings.outputFile, content, settings.force, error)) {
+            printError(terminalText(error));
+            return 1;
+        }
+    }
+    std::string text = settings.csv ? formatCsv(report) : formatReport(report);
+    if (!writeStandardOutput(text)) {
+        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        result = 1;
+    }
+    if (!settings.chartFile.empty()) {
+        RasterImage* image = drawFitChart(report);
+        if (image == nullptr) {
+            printError("no memory for the chart");
+            return 1;
+        }
+        if (!saveChart(image, settings.chartFile, error)) {
+            printError(error);
+            result = 1;
+        }
+        if (settings.show) showChart(image);
+        destroyImage(image);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return result;
+}

@@ -1,0 +1,243 @@
+// fit: rkt-fit, which learns the drag of a rocket from its flight. It reads
+// an altimeter log, finds the pad, the lift-off and the apogee in it, and
+// finds the one drag coefficient (or, with a drag table, the one factor on
+// the whole table) with which rkt's own flight reaches the measured apogee.
+//
+// The road of a run:
+//   readLogFile, parseLog   -> FlightLog: time in s, altitude in m, as logged
+//   findFlightMarks         -> FlightMarks: pad level, lift-off, apogee
+//   rocketFor (motor.h)     -> the rocket rkt-par would describe
+//   fitDrag                 -> FitResult: the value, its band, the flights
+//   flyTrajectory, ascentRms -> the model's altitude beside the log's
+//   formatReport / formatCsv, drawFitChart, formatParameterFile (par.h)
+//
+// Logs: CSV (a comma in the header row) or text whose fields are separated
+// by tabs or blanks, with a header row naming the columns. Lines before the
+// header row are skipped: the header is the first line that names a time and
+// an altitude column; a '#' before its first name is dropped. Fields may be
+// quoted with '"'. A row whose chosen fields are empty is skipped (a channel
+// that logs less often); a field that is not a number is an error.
+//   Time: a column named "time", "t", "ts", "sec", "seconds" or "flight
+//   time" (any case, '_' or '-' for the blank, a unit in brackets or after a
+//   '_' allowed); "ms" in its unit means milliseconds. With several time
+//   columns, each one is the clock of the columns after it.
+//   Altitude, the first kind found: "height" (AltOS: above the pad), then a
+//   name with "agl" (above ground level), then one with "altitude" or "alt".
+//   Names with "gps", "max", "asl" or "rate" are passed over. Two different
+//   names of the best kind cannot be told apart: the log is refused with
+//   what was found; the same name repeated takes its first column.
+//   Unit of the altitude: "ft", "feet", "foot" in the name or its brackets
+//   are feet; "m", "meters", "metres" are metres. When the name says nothing:
+//   AltOS's "height" and CATS's "filtered_altitude_AGL" are metres; a column
+//   of pressure (a name with "press", in Pa or hPa) tells metres from feet by
+//   the barometric height of the highest sample; else the log is refused
+//   until --feet or --metres settles it. LogChoice overrides every guess.
+//
+// The marks (all on the log's own clock):
+//   lift-off: the first sample 10 m above the pad;
+//   pad level: the median of the samples more than 0.5 s before lift-off
+//     (the first sample when there are none: a log that starts at lift-off).
+//     The lift-off is searched again from the pad level until both agree;
+//   apogee: the highest point of a running median over 0.5 s (0.25 s either
+//     side), so that one sample kicked by an ejection charge does not count,
+//     and only once the smoothed altitude falls again by at least 5 m or
+//     0.5 % of it: a log that ends while climbing shows no apogee.
+//   A log whose running median never rises liftoffHeight above the pad has
+//   no lift-off, whatever single samples do. The ascent is the samples from
+//   lift-off to apogee.
+//
+// The fit flies only through sim/ with a 1 ms step, as rkt flies its report;
+// rkt flying the rkt.par of the fitted rocket reaches the same apogee. The
+// values tried are numbers of 4 significant digits, the apogee falls as the
+// drag rises, and the search keeps a bracket [lower drag reaches, higher
+// drag does not] narrowed by the Illinois variant of the secant rule until
+// its ends are neighbours; the answer is the end whose apogee is nearer.
+//
+// Failure convention: operations that can fail return false with a one-line
+// message in `error` and print nothing; runFit alone prints, with the prefix
+// "rkt-fit: " (tool.h's printError). Every text from outside in a message
+// goes through terminalText (tool.h). Results are plain values owned by the
+// caller.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "motor/motor.h"
+#include "raster/raster.h"
+#include "tool/tool.h"
+
+// ---- the log ----
+
+// The bytes of a user's log through the one reader of users' files
+// (platform/userfile.h: a regular file of at most userFileLimit bytes);
+// "PATH: reason" when it cannot be read.
+bool readLogFile(const std::string& path, std::string& text, std::string& error);
+
+enum LengthUnit { unitUnknown, unitMetres, unitFeet };
+
+// What the command line settles; empty names and unitUnknown leave it to the
+// header. A column is named as the header writes it (any case) or by its
+// number from 1.
+struct LogChoice {
+    std::string timeColumn;
+    std::string altitudeColumn;
+    LengthUnit unit = unitUnknown;
+};
+
+struct FlightLog {
+    std::vector<double> t;  // s, never falling
+    std::vector<double> h;  // m, as the altimeter gives it (pad level not taken off)
+    std::string timeName, altitudeName;  // the header's names, as written
+    LengthUnit unit;                     // of the file's altitude column
+    std::string unitReason;              // "the header", "the pressure column", "--feet", ...
+};
+
+// At most this many samples within 0.5 s (10,000 a second).
+constexpr size_t maxSamplesPerWindow = 5000;
+
+// Reads a log's text. Fails on a text without a header row, with fewer than
+// two samples, with a field that is not a number, with time going back, or
+// with more than maxSamplesPerWindow samples within 0.5 s; messages are
+// "FILE:LINE: what" or "FILE: what".
+bool parseLog(const std::string& text, const std::string& fileName, const LogChoice& choice, FlightLog& log,
+              std::string& error);
+
+// ---- what the log tells ----
+
+constexpr double liftoffHeight = 10;     // m above the pad
+constexpr double padMargin = 0.5;        // s before lift-off where the pad run ends
+constexpr double medianHalfWidth = 0.25; // s either side of a sample
+
+// The median of the samples within halfWidth of each sample's time.
+std::vector<double> runningMedian(const std::vector<double>& t, const std::vector<double>& h, double halfWidth);
+
+struct FlightMarks {
+    double padLevel;        // m, on the log's scale
+    size_t padSamples;      // samples the pad level is the median of
+    size_t liftoffIndex;    // the first sample liftoffHeight above the pad
+    double liftoffTime;     // s, log clock
+    double liftoffAltitude; // m above the pad at that sample
+    size_t apogeeIndex;
+    double apogee;          // m above the pad, the highest smoothed value
+    double apogeeTime;      // s, log clock
+};
+
+// false with "no lift-off: ..." or "no apogee: ..." (status 1).
+bool findFlightMarks(const FlightLog& log, FlightMarks& marks, std::string& error);
+
+// ---- the fit ----
+
+// The search range of the drag coefficient, and of the factor on a table.
+constexpr double lowestDrag = 0.05, highestDrag = 5;
+
+// The rocket with `value` as its drag: a single coefficient, or with
+// `table` every Cd of figures.drag times value.
+Airframe figuresWithDrag(const Airframe& figures, bool table, double value);
+
+// The apogee and its time of one flight of the rocket, 1 ms step.
+struct Apogee {
+    double h, t;
+};
+Apogee flyApogee(const RocketRows& rows);
+
+struct FitResult {
+    double value;                  // the Cd or the factor, 4 significant digits
+    Apogee model;                  // the flight with it
+    double bandLow, bandHigh;      // the value for the apogee +error and -error
+    bool bandLowOpen, bandHighOpen;// the band runs past the search range there
+    double tenPercentChange;       // % the apogee moves for 10 % more drag (negative)
+    int flights;
+};
+
+enum FitStatus { fitFound, fitTooLow, fitTooHigh };
+
+// The value whose flight reaches `target` m, its band for an altimeter error
+// of `errorPercent` % on the apogee, and the apogee's change for 10 % more.
+// The search starts at `guess` and widens by steps of 1.5 until it brackets
+// the target. fitTooLow: even the least drag stays below the target;
+// fitTooHigh: even the most goes above it (result.model holds that flight).
+FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
+                  double errorPercent, FitResult& result);
+
+// The 4-significant-digit grid: the nearest value to x, and its text.
+double gridValue(double x);
+std::string gridText(double value);
+
+// ---- the model beside the log ----
+
+struct Trajectory {
+    std::vector<double> t, h;  // every step's start until `until`
+    Apogee apogee;
+};
+void flyTrajectory(const RocketRows& rows, double until, Trajectory& path);
+
+// The model's time at which it first reaches `height` (interpolated between
+// steps); NaN when it never does.
+double timeAtHeight(const Trajectory& path, double height);
+// The model's altitude at time t (interpolated; 0 before the start, the last
+// step's beyond the end).
+double heightAtTime(const Trajectory& path, double t);
+
+// The root mean square of log minus model over the ascent, the log's clock
+// moved by `clockShift` (model time = log time + clockShift).
+double ascentRms(const FlightLog& log, const FlightMarks& marks, const Trajectory& path, double clockShift);
+
+// ---- the command ----
+
+struct FitSettings {
+    Airframe figures{};
+    AirframeOptions airframe{};  // the option values as given, for the commands printed
+    std::string motorFile, motorName;
+    std::string logFile;             // empty with --apogee
+    double measuredApogee = 0;       // m, --apogee
+    bool apogeeOnly = false;
+    LogChoice choice;
+    double altimeterError = 1;       // %, --altimeter-error
+    std::string outputFile, chartFile;
+    bool force = false, csv = false, show = false;
+};
+
+enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };
+
+// getopt_long over rkt-fit's options and the airframe options of tool.h;
+// fitCommandError with a usage message (status 2). Files are not read here.
+FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error);
+extern const char* const fitHelpText;
+
+// Everything the report says.
+struct FitReport {
+    const FitSettings* settings;
+    const Motor* motor;
+    const FlightLog* log;        // null with --apogee
+    FlightMarks marks;
+    double measuredApogee;       // m above the pad
+    double measuredApogeeTime;   // s on the model's clock, NaN with --apogee
+    double clockShift;           // model time - log time
+    FitResult fit;
+    double rms;                  // m, NaN with --apogee
+    size_t ascentSamples;
+    Trajectory path;
+};
+
+std::string formatReport(const FitReport& report);
+// RFC 4180, CRLF: a header row and one row of the figures.
+std::string formatCsv(const FitReport& report);
+extern const char* const fitCsvHeader;
+
+// The band's half-width, as a share of the value, above which the report
+// calls the value rough.
+constexpr double wideBand = 0.10;
+// The ascent RMS, as a share of the apogee, above which the report says the
+// climbs differ in shape.
+constexpr double roughAscent = 0.02;
+
+// Measured altitude (points) and simulated (a line) over the model's time,
+// 640 x 480, 16 colours, in a memory image; null without memory.
+RasterImage* drawFitChart(const FitReport& report);
+
+// rkt-fit: 0 on a fit; 1 for a log without lift-off or apogee, an apogee out
+// of reach, or output that could not be written; 2 for a bad command line
+// or a file that cannot be read.
+int runFit(int argc, char** argv);

@@ -1,0 +1,212 @@
+// The report of a fit, as text for a person and as CSV.
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "fit/fit.h"
+#include "tool/tool.h"
+
+const char* const fitCsvHeader =
+    "log,samples,pad_level_m,liftoff_log_s,liftoff_height_m,model_liftoff_s,apogee_m,apogee_s,drag,value,"
+    "band_low,band_high,band_low_open,band_high_open,altimeter_error_pct,model_apogee_m,model_apogee_s,"
+    "apogee_change_10pct,ascent_rms_m,ascent_samples,flights";
+
+namespace {
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// A word for a shell: as it is when it holds only plain characters, else in
+// single quotes.
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (unsigned char c : word) {
+        plain = plain && (std::isalnum(c) || std::string("_./-+=,:@%").find(static_cast<char>(c)) != std::string::npos);
+    }
+    if (plain) return word;
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string optionWords(const char* name, const std::string& value) {
+    return std::string("--") + name + " " + shellWord(value);
+}
+
+// The airframe as the user gave it, with the fitted drag in place of --cd.
+std::vector<std::string> airframeWords(const FitSettings& settings, const std::string& drag) {
+    const AirframeOptions& given = settings.airframe;
+    auto slot = [](int code) { return code - optionDiameter; };
+    std::vector<std::string> words;
+    if (given.given[slot(optionDiameter)]) words.push_back(optionWords("diameter", given.values[slot(optionDiameter)]));
+    if (given.given[slot(optionArea)]) words.push_back(optionWords("area", given.values[slot(optionArea)]));
+    words.push_back(optionWords("dry-mass", given.values[slot(optionDryMass)]));
+    words.push_back(drag);
+    if (given.given[slot(optionSiteAltitude)])
+        words.push_back(optionWords("site-altitude", given.values[slot(optionSiteAltitude)]));
+    return words;
+}
+
+// A command line for a shell, wrapped before 78 columns with backslashes.
+std::string commandLine(const std::string& program, const std::vector<std::string>& words) {
+    const std::string indent(2 + program.size() + 1, ' ');
+    std::string out = "  " + program, line = out;
+    for (const std::string& word : words) {
+        std::string safe = terminalText(word);
+        if (line.size() + 1 + safe.size() > 76 && line.size() > indent.size()) {
+            out += " \\\n" + indent + safe;
+            line = indent + safe;
+        } else {
+            out += " " + safe;
+            line += " " + safe;
+        }
+    }
+    return out + "\n";
+}
+
+bool tableFit(const FitReport& report) { return !report.settings->figures.dragSource.empty(); }
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string csvNumber(double value, const char* pattern) {
+    return std::isfinite(value) ? format(pattern, value) : std::string();
+}
+
+}  // namespace
+
+std::string formatReport(const FitReport& report) {
+    const FitSettings& settings = *report.settings;
+    const FitResult& fit = report.fit;
+    const bool table = tableFit(report);
+    const std::string quantity = table ? "factor" : "Cd";
+    std::string out;
+    if (report.log != nullptr) {
+        const FlightLog& log = *report.log;
+        const FlightMarks& marks = report.marks;
+        out += format("Log          %s\n"
+                      "             %s samples; time '%s', altitude '%s' in %s (the unit from %s)\n",
+                      terminalText(settings.logFile).c_str(), std::to_string(log.t.size()).c_str(), terminalText(log.timeName).c_str(),
+                      terminalText(log.altitudeName).c_str(), log.unit == unitFeet ? "ft" : "m",
+                      terminalText(log.unitReason).c_str());
+        if (marks.padSamples > 0) {
+            out += format("Pad          %.2f m on the log's scale, the median of %s samples before lift-off\n",
+                          marks.padLevel, std::to_string(marks.padSamples).c_str());
+        } else {
+            out += format("Pad          %.2f m on the log's scale, its first sample (it starts at lift-off)\n",
+                          marks.padLevel);
+        }
+        out += format("Lift-off     %.3f s on the log's clock: the first sample %.0f m above the pad (%.1f m);\n"
+                      "             the model passes %.1f m at %.3f s after ignition\n",
+                      marks.liftoffTime, liftoffHeight, marks.liftoffAltitude, marks.liftoffAltitude,
+                      marks.liftoffTime + report.clockShift);
+        out += format("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the\n"
+                      "             log's clock), the top of a running median over %.1f s\n",
+                      report.measuredApogee, report.measuredApogeeTime, marks.apogeeTime, 2 * medianHalfWidth);
+    } else {
+        out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
+    }
+    std::string band = format("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
+                              gridText(fit.bandHigh).c_str(), fit.bandHighOpen ? " or more" : "");
+    const std::string tenPercent = table ? "a 10 % larger factor" : "10 % more Cd";
+    if (table) {
+        out += format("Drag factor  %s; %s for an apogee %g %% higher or lower\n"
+                      "             (one factor on every Cd of %s)\n",
+                      gridText(fit.value).c_str(), band.c_str(), settings.altimeterError,
+                      terminalText(settings.figures.dragSource).c_str());
+    } else {
+        out += format("Fitted Cd    %s; %s for an apogee %g %% higher or lower\n", gridText(fit.value).c_str(),
+                      band.c_str(), settings.altimeterError);
+    }
+    out += format("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,
+                  fit.model.t, tenPercent.c_str(), fit.tenPercentChange);
+    if (report.log != nullptr) {
+        out += format("Ascent RMS   %.1f m, log minus model over the %s samples from lift-off to apogee\n",
+                      report.rms, std::to_string(report.ascentSamples).c_str());
+    }
+    out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
+
+    out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
+           "into the wind, climbs less than a vertical one, so this is an effective " +
+           std::string(table ? "drag" : "Cd") + "\nfor rkt's vertical model: it carries the tilt too.\n";
+    if (report.log != nullptr && report.rms > roughAscent * report.measuredApogee) {
+        out += format("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
+                      "another shape than the flight's (a tilted or turning flight, a motor that\n"
+                      "burnt otherwise than its file, the barometer's dip near Mach 1), so the %s\n"
+                      "matches the apogee, not the whole climb.\n",
+                      report.rms, report.rms / report.measuredApogee * 100, quantity.c_str());
+    }
+    if (fit.bandLowOpen || fit.bandHighOpen) {
+        out += format("\nThe band runs past the values tried (%g to %g), so it is wider than it\n"
+                      "shows; a %s this near the end is worth a second look at the motor and\n"
+                      "the masses.\n",
+                      lowestDrag, highestDrag, quantity.c_str());
+    }
+    double halfWidth = (fit.bandHigh - fit.bandLow) / 2 / fit.value;
+    if (halfWidth > wideBand) {
+        out += format("\nThe band is wide: %s moves this rocket's apogee by only %.1f %%,\n"
+                      "so an apogee off by %g %% leaves the %s anywhere from %s.\n"
+                      "Take %s as a rough figure, not a measurement.\n",
+                      tenPercent.c_str(), std::fabs(fit.tenPercentChange), settings.altimeterError, quantity.c_str(),
+                      band.c_str(), gridText(fit.value).c_str());
+    }
+
+    std::vector<std::string> motor{optionWords("motor-file", settings.motorFile)};
+    if (!settings.motorName.empty()) motor.push_back(optionWords("motor", settings.motorName));
+    if (table) {
+        out += format("\nTo use it: multiply the Cd column of %s by %s and give the new table\n"
+                      "to rkt-par and rkt-guide with --drag%s.\n",
+                      terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
+                      settings.outputFile.empty() ? "" : "; the rkt.par written holds it already");
+    } else {
+        std::vector<std::string> airframe = airframeWords(settings, optionWords("cd", gridText(fit.value)));
+        std::vector<std::string> par = motor;
+        par.insert(par.end(), airframe.begin(), airframe.end());
+        par.push_back("--output rkt.par");
+        airframe.push_back("MOTOR_FILE_OR_FOLDER...");
+        out += "\nTo use it:\n" + commandLine("rkt-par", par) + commandLine("rkt-guide", airframe);
+    }
+    return out;
+}
+
+std::string formatCsv(const FitReport& report) {
+    const FitResult& fit = report.fit;
+    const bool withLog = report.log != nullptr;
+    std::vector<std::string> fields;
+    fields.push_back(csvField(withLog ? report.settings->logFile : std::string()));
+    fields.push_back(withLog ? std::to_string(report.log->t.size()) : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.padLevel, "%.3f") : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.liftoffTime, "%.3f") : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.liftoffAltitude, "%.3f") : std::string());
+    fields.push_back(withLog ? csvNumber(report.marks.liftoffTime + report.clockShift, "%.3f") : std::string());
+    fields.push_back(csvNumber(report.measuredApogee, "%.3f"));
+    fields.push_back(withLog ? csvNumber(report.measuredApogeeTime, "%.3f") : std::string());
+    fields.push_back(tableFit(report) ? "factor" : "cd");
+    fields.push_back(gridText(fit.value));
+    fields.push_back(gridText(fit.bandLow));
+    fields.push_back(gridText(fit.bandHigh));
+    fields.push_back(fit.bandLowOpen ? "1" : "0");
+    fields.push_back(fit.bandHighOpen ? "1" : "0");
+    fields.push_back(csvNumber(report.settings->altimeterError, "%g"));
+    fields.push_back(csvNumber(fit.model.h, "%.3f"));
+    fields.push_back(csvNumber(fit.model.t, "%.3f"));
+    fields.push_back(csvNumber(fit.tenPercentChange, "%.3f"));
+    fields.push_back(withLog ? csvNumber(report.rms, "%.3f") : std::string());
+    fields.push_back(withLog ? std::to_string(report.ascentSamples) : std::string());
+    fields.push_back(std::to_string(fit.flights));
+    std::string out = std::string(fitCsvHeader) + "\r\n";
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
+    return out + "\r\n";
+}

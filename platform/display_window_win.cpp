@@ -1,0 +1,205 @@
+// The window backend (Windows): a plain Win32 window that draws the picture
+// scaled by the largest whole factor that fits the desktop's work area,
+// centred on black. Keys are the console's (0 or 0xE0 and the scan code for
+// cursor and function keys); closing the window counts as Esc, Ctrl-C ends
+// the program with status 130 as in the console. Bytes piped into standard
+// input count as keys too, until it ends.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display_internal.h"
+#include "platform/terminal.h"
+
+namespace {
+
+HWND window = nullptr;
+uint8_t picture[displayWidth * displayHeight];
+
+// The second code of a cursor or function key; -1 when none.
+int pendingCode = -1;
+int readyCode = -1;
+
+struct PaletteBitmap {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[16];
+};
+PaletteBitmap bitmap;
+
+int scanCode(WPARAM virtualKey) {
+    switch (virtualKey) {
+        case VK_F1: return 59;
+        case VK_F2: return 60;
+        case VK_F3: return 61;
+        case VK_F4: return 62;
+        case VK_F5: return 63;
+        case VK_F6: return 64;
+        case VK_F7: return 65;
+        case VK_F8: return 66;
+        case VK_F9: return 67;
+        case VK_F10: return 68;
+        case VK_F11: return 133;
+        case VK_F12: return 134;
+        case VK_HOME: return 71;
+        case VK_UP: return 72;
+        case VK_PRIOR: return 73;
+        case VK_LEFT: return 75;
+        case VK_RIGHT: return 77;
+        case VK_END: return 79;
+        case VK_DOWN: return 80;
+        case VK_NEXT: return 81;
+        case VK_INSERT: return 82;
+        case VK_DELETE: return 83;
+        default: return 0;
+    }
+}
+
+void paint(HWND handle) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(handle, &paint);
+    RECT area;
+    GetClientRect(handle, &area);
+    int width = area.right - area.left, height = area.bottom - area.top;
+    int factor = width / displayWidth < height / displayHeight ? width / displayWidth : height / displayHeight;
+    if (factor < 1) factor = 1;
+    int left = (width - displayWidth * factor) / 2, top = (height - displayHeight * factor) / 2;
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    StretchDIBits(dc, left, top, displayWidth * factor, displayHeight * factor, 0, 0, displayWidth, displayHeight,
+                  picture, reinterpret_cast<const BITMAPINFO*>(&bitmap), DIB_RGB_COLORS, SRCCOPY);
+    EndPaint(handle, &paint);
+}
+
+LRESULT CALLBACK windowEvent(HWND handle, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_PAINT: paint(handle); return 0;
+        case WM_CLOSE: readyCode = 27; return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (int scan = scanCode(w); scan != 0 && readyCode < 0) {
+                readyCode = (l & (1 << 24)) != 0 ? 0xE0 : 0;
+                pendingCode = scan;
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (readyCode < 0 && w < 256) readyCode = static_cast<int>(w);
+            return 0;
+        default: break;
+    }
+    return DefWindowProcW(handle, message, w, l);
+}
+
+bool windowOpen() {
+    static bool registered = false;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!registered) {
+        WNDCLASSW type{};
+        type.lpfnWndProc = windowEvent;
+        type.hInstance = instance;
+        type.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        type.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        type.lpszClassName = L"rkt";
+        if (!RegisterClassW(&type)) return false;
+        registered = true;
+    }
+    bitmap.header.biSize = sizeof bitmap.header;
+    bitmap.header.biWidth = displayWidth;
+    bitmap.header.biHeight = -displayHeight;  // top row first
+    bitmap.header.biPlanes = 1;
+    bitmap.header.biBitCount = 8;
+    bitmap.header.biCompression = BI_RGB;
+    bitmap.header.biClrUsed = 16;
+    for (int i = 0; i < 16; ++i) {
+        uint32_t c = displayStandardColours[i];
+        bitmap.colours[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    }
+    RECT work{0, 0, displayWidth, displayHeight};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    DWORD style = WS_OVERLAPPEDWINDOW;
+    int factor = 1;
+    for (int f = 2; f <= 8; ++f) {
+        RECT frame{0, 0, displayWidth * f, displayHeight * f};
+        AdjustWindowRect(&frame, style, FALSE);
+        if (frame.right - frame.left > work.right - work.left || frame.bottom - frame.top > work.bottom - work.top)
+            break;
+        factor = f;
+    }
+    RECT frame{0, 0, displayWidth * factor, displayHeight * factor};
+    AdjustWindowRect(&frame, style, FALSE);
+    int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    window = CreateWindowW(L"rkt", L"rkt", style, work.left + (work.right - work.left - width) / 2,
+                           work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr,
+                           instance, nullptr);
+    if (!window) return false;
+    std::memset(picture, 0, sizeof picture);
+    ShowWindow(window, SW_SHOWNORMAL);
+    SetForegroundWindow(window);
+    return true;
+}
+
+void windowClose() {
+    if (window) DestroyWindow(window);
+    window = nullptr;
+    pendingCode = readyCode = -1;
+}
+
+void pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void windowShow(const uint8_t* pixels) {
+    std::memcpy(picture, pixels, sizeof picture);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    pump();
+}
+
+// A byte piped into standard input, or -1 when none is there.
+int pipedByte() {
+    static bool open = true;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!open || input == nullptr || input == INVALID_HANDLE_VALUE || terminalInputIsTty()) return -1;
+    DWORD type = GetFileType(input);
+    DWORD available = 0;
+    if (type == FILE_TYPE_PIPE && (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || available == 0))
+        return -1;
+    if (type != FILE_TYPE_PIPE && type != FILE_TYPE_DISK) return -1;
+    unsigned char byte = 0;
+    DWORD count = 0;
+    if (ReadFile(input, &byte, 1, &count, nullptr) && count == 1) return byte;
+    open = false;
+    return -1;
+}
+
+int windowReadKey() {
+    if (pendingCode >= 0) {
+        int code = pendingCode;
+        pendingCode = -1;
+        return code;
+    }
+    for (;;) {
+        pump();
+        if (readyCode >= 0) {
+            int code = readyCode;
+            readyCode = -1;
+            if (code == 3) {
+                terminalRestore();
+                std::exit(130);
+            }
+            return code;
+        }
+        if (int byte = pipedByte(); byte >= 0) return byte;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+const DisplayDriver windowDriver = {"window", windowOpen, windowClose, windowShow, windowReadKey, nullptr};
+
+}  // namespace
+
+const DisplayDriver* const displayWindowDriver = &windowDriver;
