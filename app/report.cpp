@@ -47,7 +47,10 @@ void writeFlightReport() {
                      "v[m/s]", "h[m]");
     }
     // The flight runs even without a file: the charts need its summary.
-    simulateFlight(0.001, reportObserver);
+    flyFlight(rocket, flightTables(rocket), state, summary, 0.001, [](const FlightState& s, const FlightSummary&) {
+        state = s;
+        reportObserver();
+    });
     FILE* file = reportFile;
     reportFile = nullptr;
     if (!file) return;

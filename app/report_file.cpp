@@ -11,7 +11,14 @@ void sayCannotWrite() {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", programName(), reportName, replaceError(&reportReplacement));
 }
 
+void sayCannotWriteLater(int error) {
+    reportReplacement.error = error;
+    sayCannotWrite();
+}
+
 }  // namespace
+
+bool reportFileLater = false;
 
 FILE* openReportFile() {
     FILE* file = beginReplace(reportName, "w", &reportReplacement);
@@ -21,5 +28,7 @@ FILE* openReportFile() {
 
 void closeReportFile(FILE* file) {
     if (file == nullptr || file != reportReplacement.stream) return;
-    if (!commitReplace(&reportReplacement)) sayCannotWrite();
+    bool handedOn = reportFileLater ? commitReplaceLater(&reportReplacement, sayCannotWriteLater)
+                                    : commitReplace(&reportReplacement);
+    if (!handedOn) sayCannotWrite();
 }

@@ -11,3 +11,8 @@ FILE* openReportFile();
 // the report could not be written whole, prints the same message and leaves
 // the previous "rkt.out" as it was.
 void closeReportFile(FILE* file);
+
+// When true, closeReportFile leaves putting the report in place to
+// finishReplacements (platform/safefile.h), and a failure found then prints
+// the same message then.
+extern bool reportFileLater;

@@ -1,23 +1,68 @@
 // The program run: parameter file, report, three charts with a key pause after each.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/app.h"
+#include "app/report_file.h"
 #include "charts/charts.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "raster/raster.h"
+#include "sim/sim.h"
 
 namespace {
 
 constexpr int escapeKey = 27;
 
+// RKT_JOBS, a whole number from 1 up, or else the processors the process may
+// run on.
+int sweepWorkers() {
+    const char* jobs = std::getenv("RKT_JOBS");
+    if (jobs != nullptr && *jobs != '\0') {
+        char* end = nullptr;
+        long count = std::strtol(jobs, &end, 10);
+        if (*end == '\0' && count >= 1) return count < 1024 ? static_cast<int>(count) : 1024;
+    }
+    return usableProcessors();
+}
+
+// A run that no one watches (keys not from a terminal, no picture shown)
+// puts its charts in place together at the end; one that is watched has
+// each chart in place before its pause, so that nothing on the screen is
+// lost to Ctrl-C.
+bool watched() {
+    const DisplayDriver* driver = displayDriver();
+    return isatty(STDIN_FILENO) || (driver != nullptr && std::strcmp(driver->name, "none") != 0);
+}
+
+// Before the display is chosen: no terminal for keys, and a display that
+// will show nothing (none asked for, or the automatic choice with standard
+// output not a terminal; see display.h).
+bool unwatchedFromTheStart() {
+    if (isatty(STDIN_FILENO)) return false;
+    const char* display = std::getenv("RKT_DISPLAY");
+    if (display != nullptr && std::strcmp(display, "none") == 0) return true;
+    bool automatic = display == nullptr || *display == '\0' || std::strcmp(display, "auto") == 0;
+    return automatic && !isatty(STDOUT_FILENO);
+}
+
+int pause() {
+    if (watched()) finishReplacements();
+    return readKey();
+}
+
 int charts() {
     writeFlightReport();
     drawForceChart();
-    if (readKey() == escapeKey) return 1;
+    if (pause() == escapeKey) return 1;
     drawKinematicsChart();
-    if (readKey() == escapeKey) return 1;
+    if (pause() == escapeKey) return 1;
     drawApogeeChart();
-    return readKey() == escapeKey ? 1 : 0;
+    return pause() == escapeKey ? 1 : 0;
 }
 
 }  // namespace
@@ -28,7 +73,12 @@ int runProgram() {
         std::fflush(stderr);
         return 0;
     }
+    apogeeWorkers = sweepWorkers();
+    chartFilesLater = true;
+    // An unwatched run syncs the report alongside the charts as well.
+    reportFileLater = unwatchedFromTheStart();
     int status = charts();
+    finishReplacements();
     if (screenImage) {
         destroyImage(screenImage);
         screenImage = nullptr;

@@ -1,6 +1,8 @@
 // One report-sized flight of the example rocket at 0.001 s, with the example's
 // own tables and with both tables resampled to 8191 rows along the same
 // curves. The cost per step (items are steps) should be about the same.
+// The sweep's flights: flyFlight at 0.01 s with no observer, on records of
+// their own, as the apogee chart flies them.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -72,7 +74,31 @@ void BM_FlightDenseTables(benchmark::State& bench) {
     flight(bench, dense);
 }
 
+void sweepFlight(benchmark::State& bench, Tables tables) {
+    install(tables);
+    FlightTables checked = flightTables(rocket);
+    for (auto _ : bench) {
+        FlightState s{};
+        FlightSummary u{};
+        flyFlight(rocket, checked, s, u, 0.01, NoObserver{});
+        benchmark::DoNotOptimize(u.hmax);
+    }
+}
+
+void BM_SweepFlightExample(benchmark::State& bench) {
+    sweepFlight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
+}
+
+void BM_SweepFlightDenseTables(benchmark::State& bench) {
+    Tables dense;
+    resample(exampleMach, exampleCd, 8191, dense.mach, dense.cd);
+    resample(exampleTime, exampleThrust, 8191, dense.time, dense.thrust);
+    sweepFlight(bench, dense);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SweepFlightExample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepFlightDenseTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlightExample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlightDenseTables)->Unit(benchmark::kMillisecond);

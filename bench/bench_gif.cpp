@@ -1,8 +1,15 @@
-// writeGif of a 640 x 480 chart on the screen image into memory.
+// writeGif of a 640 x 480 chart on the screen image into memory; and, where
+// giflib was found at configure time, giflib's encoder on the same pixels
+// for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#if RKT_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
 
 #include "raster/raster.h"
 
@@ -49,5 +56,42 @@ void BM_WriteGifScreen(benchmark::State& state) {
     destroyImage(screen);
 }
 BENCHMARK(BM_WriteGifScreen)->Unit(benchmark::kMillisecond);
+
+#if RKT_HAVE_GIFLIB
+int appendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes),
+                                                    static_cast<size_t>(length));
+    return length;
+}
+
+void BM_GiflibSamePixels(benchmark::State& state) {
+    setenv("RKT_DISPLAY", "none", 1);
+    RasterImage* screen = createScreenImage();
+    drawChart(screen);
+    GifColorType colours[16];
+    for (int i = 0; i < 16; i++) {
+        auto level = static_cast<GifByteType>(i * 16);
+        colours[i] = GifColorType{level, level, level};
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colours);
+    std::string out;
+    const uint8_t* pixels = displayPixels();
+    for (auto _ : state) {
+        out.clear();
+        int error = 0;
+        GifFileType* gif = EGifOpen(&out, appendBytes, &error);
+        EGifPutScreenDesc(gif, displayWidth, displayHeight, 4, 0, map);
+        EGifPutImageDesc(gif, 0, 0, displayWidth, displayHeight, false, nullptr);
+        for (int y = 0; y < displayHeight; y++)
+            EGifPutLine(gif, const_cast<GifPixelType*>(pixels + y * displayWidth), displayWidth);
+        EGifCloseFile(gif, &error);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(out.size());
+    GifFreeMapObject(map);
+    destroyImage(screen);
+}
+BENCHMARK(BM_GiflibSamePixels)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

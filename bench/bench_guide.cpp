@@ -33,17 +33,17 @@ Airframe airframe() {
     return figures;
 }
 
-std::vector<RocketRows> rocketsOf(const std::vector<std::string>& paths) {
+std::vector<GuideRocket> rocketsOf(const std::vector<std::string>& paths) {
     MotorSources sources;
     std::string error;
-    std::vector<RocketRows> rockets;
+    std::vector<GuideRocket> rockets;
     if (!readMotorSources(paths, sources, error)) return rockets;
-    for (const Motor& motor : sources.motors) rockets.push_back(rocketFor(motor, airframe()));
+    for (const Motor& motor : sources.motors) rockets.push_back(guideRocket(motor, airframe()));
     return rockets;
 }
 
-const std::vector<RocketRows>& sharedRockets() {
-    static const std::vector<RocketRows> rockets =
+const std::vector<GuideRocket>& sharedRockets() {
+    static const std::vector<GuideRocket> rockets =
         rocketsOf({std::string(RKT_SOURCE_DIR) + "/tests/fixtures/motors"});
     return rockets;
 }
@@ -54,7 +54,7 @@ long long stepCount;
 void countStep() { ++stepCount; }
 
 void BM_GuideFlight(benchmark::State& bench) {
-    const std::vector<RocketRows>& rockets = sharedRockets();
+    const std::vector<GuideRocket>& rockets = sharedRockets();
     if (rockets.empty()) {
         bench.SkipWithError("no motors");
         return;
@@ -63,7 +63,7 @@ void BM_GuideFlight(benchmark::State& bench) {
     FlightResult result;
     long long flights = 0;
     for (auto _ : bench) {
-        for (const RocketRows& rows : rockets) {
+        for (const GuideRocket& rows : rockets) {
             flyRocket(rows, plan, result);
             benchmark::DoNotOptimize(result.rodSpeed);
         }
@@ -73,15 +73,15 @@ void BM_GuideFlight(benchmark::State& bench) {
 }
 
 void BM_PlainFlight(benchmark::State& bench) {
-    const std::vector<RocketRows>& rockets = sharedRockets();
+    const std::vector<GuideRocket>& rockets = sharedRockets();
     if (rockets.empty()) {
         bench.SkipWithError("no motors");
         return;
     }
     long long flights = 0;
     for (auto _ : bench) {
-        for (const RocketRows& rows : rockets) {
-            installRocket(rows);
+        for (const GuideRocket& rocket : rockets) {
+            installRocket(rocket.rows);
             simulateFlight(0.001, countStep);
             benchmark::DoNotOptimize(summary.hmax);
         }
@@ -108,7 +108,7 @@ void BM_GuideStepExample(benchmark::State& bench) {
     FlightResult result;
     long long steps = 0;
     for (auto _ : bench) {
-        flyRocket(rows, FlightPlan{1, noValue}, result);
+        flyRocket(GuideRocket{rows, {}}, FlightPlan{1, noValue}, result);
         benchmark::DoNotOptimize(result.apogee);
         steps += stepsPerFlight;
     }
@@ -117,8 +117,8 @@ void BM_GuideStepExample(benchmark::State& bench) {
 }
 
 // 1,000 motor files in a scratch folder, read once.
-const std::vector<RocketRows>& folderRockets() {
-    static std::vector<RocketRows> rockets;
+const std::vector<GuideRocket>& folderRockets() {
+    static std::vector<GuideRocket> rockets;
     static bool made = false;
     if (!made) {
         made = true;
@@ -137,8 +137,8 @@ double folderTarget() {
     static double target = 0;
     if (target == 0) {
         std::vector<FlightResult> results;
-        std::string error;
-        flyRockets(folderRockets(), FlightPlan{1, noValue}, usableCores(), results, error);
+        std::string fallback, error;
+        flyRockets(folderRockets(), FlightPlan{1, noValue}, usableCores(), results, fallback, error);
         std::vector<double> apogees;
         for (const FlightResult& r : results) apogees.push_back(r.apogee);
         std::sort(apogees.begin(), apogees.end());
@@ -148,17 +148,17 @@ double folderTarget() {
 }
 
 void folderRun(benchmark::State& bench, double target) {
-    const std::vector<RocketRows>& rockets = folderRockets();
+    const std::vector<GuideRocket>& rockets = folderRockets();
     if (rockets.size() < 1000) {
         bench.SkipWithError("no folder of 1,000 motors");
         return;
     }
     int jobs = bench.range(0) == 0 ? usableCores() : static_cast<int>(bench.range(0));
     std::vector<FlightResult> results;
-    std::string error;
+    std::string fallback, error;
     long long flights = 0, motors = 0;
     for (auto _ : bench) {
-        if (!flyRockets(rockets, FlightPlan{1, target}, jobs, results, error)) {
+        if (!flyRockets(rockets, FlightPlan{1, target}, jobs, results, fallback, error)) {
             bench.SkipWithError(error.c_str());
             return;
         }

@@ -1,7 +1,9 @@
 // The apogee-versus-mass chart: a sweep of launch masses from 1.1 to 10
 // times the propellant mass, one flight each with a 0.01 s step.
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "charts/charts.h"
 #include "charts/internal.h"
@@ -19,6 +21,82 @@ constexpr StepRow apogeeSteps[] = {
     {500000, 50000},    {1000000, 100000}, {noBound, 500000},
 };
 
+// The flights of one pass, one per launch mass, flown on demand: in this
+// thread on the process-wide record as one flight after another, or, with
+// several workers, a wave of the next `workers` masses at a time on records
+// of their own. Either way each flight taken leaves the process-wide record
+// as the one-after-another flight would: parallel flights are flown only
+// when every step 1 writes every field of the state (the drag table gives a
+// coefficient at Mach 0 and every mass of the pass is positive), so that a
+// flight owes nothing to the one before it. The first pass, which often
+// ends at its second mass, starts with a wave as wide as the workers; the
+// rest of it, and all of the second pass, which seldom ends early, go in one
+// wave each: on a busy machine every wave waits for its slowest thread.
+struct Pass {
+    std::vector<double> masses;  // launch masses in order
+    bool parallel;
+    int workers;
+    int firstWave;  // masses in the first wave
+    FlightTables tables;
+    std::vector<FlightState> states;
+    std::vector<FlightSummary> summaries;
+    int flown;  // flights flown so far (parallel), from the first on
+};
+
+// masses[0] = first, then repeated additions of step while the mass is at
+// most maxMass and below `most` masses; wideFirstWave flies them all at once.
+Pass makePass(double first, double step, double maxMass, int most, bool wideFirstWave) {
+    Pass pass{};
+    for (double m = first; m <= maxMass && static_cast<int>(pass.masses.size()) < most; m = m + step)
+        pass.masses.push_back(m);
+    pass.workers = apogeeWorkers;
+    pass.firstWave = wideFirstWave ? static_cast<int>(pass.masses.size()) : pass.workers;
+    pass.tables = flightTables(rocket);
+    double written[2] = {0, 1};
+    for (double& cd : written) {
+        IntervalIndex index = pass.tables.mach;
+        simInternal::dragCoefficient(rocket.dragTable, index, 0, cd);
+    }
+    bool positive = true;
+    for (double m : pass.masses) positive = positive && rocket.propellantMass + (m - rocket.propellantMass) > 0;
+    pass.parallel = pass.workers > 1 && pass.masses.size() > 1 && positive &&
+                    std::memcmp(&written[0], &written[1], sizeof(double)) == 0;
+    if (pass.parallel) {
+        pass.states.resize(pass.masses.size());
+        pass.summaries.resize(pass.masses.size());
+    }
+    return pass;
+}
+
+void flyPassFlight(int index, void* context) {
+    Pass& pass = *static_cast<Pass*>(context);
+    size_t i = static_cast<size_t>(pass.flown + index);
+    RocketParameters r = rocket;
+    r.launchMass = pass.masses[i];
+    pass.states[i] = state;
+    pass.summaries[i] = summary;
+    flyFlight(r, pass.tables, pass.states[i], pass.summaries[i], 0.01, NoObserver{});
+}
+
+// Flight i of the pass (i < masses.size()): afterwards rocket.launchMass is
+// its mass and `state` and `summary` are what it left.
+void flyMass(Pass& pass, int i) {
+    rocket.launchMass = pass.masses[static_cast<size_t>(i)];
+    if (!pass.parallel) {
+        flyFlight(rocket, pass.tables, state, summary, 0.01, NoObserver{});
+        return;
+    }
+    if (i >= pass.flown) {
+        int wave = static_cast<int>(pass.masses.size()) - pass.flown;
+        if (pass.flown == 0 && wave > pass.firstWave) wave = pass.firstWave;
+        // rocket, state and summary are only read while the wave flies.
+        flyInParallel(wave, pass.workers, flyPassFlight, &pass);
+        pass.flown += wave;
+    }
+    state = pass.states[static_cast<size_t>(i)];
+    summary = pass.summaries[static_cast<size_t>(i)];
+}
+
 int16_t massToX(double m, double maxMass) { return pixelCoordinate(580 * m / maxMass + 40); }
 
 int16_t apogeeToY(double h) { return pixelCoordinate(460 - h * scaleH); }
@@ -26,14 +104,13 @@ int16_t apogeeToY(double h) { return pixelCoordinate(460 - h * scaleH); }
 // The highest apogee of the first pass, which ends as soon as the apogee
 // stops rising.
 double firstPass(double maxMass) {
-    rocket.launchMass = 1.1 * rocket.propellantMass;
-    double massStep = (maxMass - rocket.launchMass) / 20;
+    double first = 1.1 * rocket.propellantMass;
+    Pass pass = makePass(first, (maxMass - first) / 20, maxMass, firstPassMasses, false);
     double bestApogee = 0;
-    for (int masses = 0; rocket.launchMass <= maxMass && masses < firstPassMasses; ++masses) {
-        simulateFlight(0.01, idleObserver);
+    for (int i = 0; i < static_cast<int>(pass.masses.size()); ++i) {
+        flyMass(pass, i);
         if (summary.hmax <= bestApogee) break;
         bestApogee = summary.hmax;
-        rocket.launchMass = rocket.launchMass + massStep;
     }
     return bestApogee;
 }
@@ -80,10 +157,10 @@ void labelApogeeAxis(double bestApogee) {
 // One marker per mass until a rocket does not rise or its flight ends while
 // the motor still burns.
 void secondPass(double maxMass, bool markersFit) {
-    rocket.launchMass = 1.1 * rocket.propellantMass;
-    double massStep = (maxMass - rocket.launchMass) / 100;
-    for (int masses = 0; rocket.launchMass <= maxMass && masses < secondPassMasses; ++masses) {
-        simulateFlight(0.01, idleObserver);
+    double first = 1.1 * rocket.propellantMass;
+    Pass pass = makePass(first, (maxMass - first) / 100, maxMass, secondPassMasses, true);
+    for (int i = 0; i < static_cast<int>(pass.masses.size()); ++i) {
+        flyMass(pass, i);
         if (summary.hmax <= 0) break;
         if (summary.flightTime < rocket.burnTime) break;
         int16_t x = massToX(rocket.launchMass, maxMass);
@@ -96,11 +173,12 @@ void secondPass(double maxMass, bool markersFit) {
             fillRect(static_cast<int16_t>(x - 1), static_cast<int16_t>(y - 1), static_cast<int16_t>(x + 1),
                      static_cast<int16_t>(y + 1), colourGreen);
         }
-        rocket.launchMass = rocket.launchMass + massStep;
     }
 }
 
 }  // namespace
+
+int apogeeWorkers = 1;
 
 void idleObserver() {}
 

@@ -1,5 +1,6 @@
 // The chart canvas: the screen image with its palette, the drawing helpers
 // and the time and value axes shared by the time charts.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "sim/sim.h"
 
 RasterImage* screenImage = nullptr;
+
+namespace {
+constexpr int font8x16Height = 16;
+}
 
 const ChartRgb chartPalette[16] = {
     {0, 0, 0},       {0, 0, 160},     {0, 160, 0},     {0, 160, 160},
@@ -70,10 +75,60 @@ void drawText(int16_t x, int16_t y, const char* text, int16_t colour) {
         drawImageString(screenImage, &font8x16, x, shiftedCoordinate(y, -4), text, colour);
 }
 
+namespace {
+
+// Texts of up to this many bytes get their halo in one pass.
+constexpr int haloTextMost = 400;
+
+// The halo of a text whose 25 copies (moved by -2..2 in x and y) all land
+// where they are meant to (no coordinate saturates): the union of their
+// pixels, each drawn once, in text cell coordinates moved by (2, 2).
+void drawHaloOnce(int16_t x, int16_t y, const unsigned char* text, int length, int16_t colour) {
+    const int width = font8x16.width * length + 4;
+    const int height = font8x16.height + 4;
+    static uint8_t across[font8x16Height][8 * haloTextMost + 4];
+    static uint8_t spread[font8x16Height + 4][8 * haloTextMost + 4];
+    for (int row = 0; row < font8x16.height; ++row) std::memset(across[row], 0, static_cast<size_t>(width));
+    for (int row = 0; row < height; ++row) std::memset(spread[row], 0, static_cast<size_t>(width));
+    for (int i = 0; i < length; ++i) {
+        const unsigned char* glyph = font8x16.bits + text[i] * font8x16.height;
+        for (int row = 0; row < font8x16.height; ++row)
+            for (int column = 0; column < 8; ++column)
+                if (glyph[row] & (0x80 >> column)) std::memset(&across[row][8 * i + column], 1, 5);
+    }
+    for (int row = 0; row < font8x16.height; ++row)
+        for (int column = 0; column < width; ++column)
+            if (across[row][column])
+                for (int dy = 0; dy < 5; ++dy) spread[row + dy][column] = 1;
+    // The cell top of drawText is 4 rows above y, and the spread starts 2
+    // more rows and columns before the text.
+    const int left = x - 2, top = y - 6;
+    for (int row = 0; row < height; ++row) {
+        const int py = top + row;
+        if (py < 0 || py > INT16_MAX) continue;
+        for (int column = 0; column < width; ++column) {
+            const int px = left + column;
+            if (spread[row][column] && px >= 0 && px <= INT16_MAX)
+                plotPoint(static_cast<int16_t>(px), static_cast<int16_t>(py), colour);
+        }
+    }
+}
+
+}  // namespace
+
 void drawHaloText(int16_t x, int16_t y, const char* text, int16_t haloColour, int16_t textColour) {
-    for (int dx = -2; dx <= 2; ++dx)
-        for (int dy = -2; dy <= 2; ++dy)
-            drawText(shiftedCoordinate(x, dx), shiftedCoordinate(y, dy), text, haloColour);
+    if (screenImage == nullptr) return;
+    const size_t length = std::strlen(text);
+    // One pass gives the pixels of the 25 copies wherever no copy's
+    // coordinates reach the ends of the 16-bit range.
+    if (length <= haloTextMost && x >= INT16_MIN + 2 && x <= INT16_MAX - 2 && y >= INT16_MIN + 6 &&
+        y <= INT16_MAX - 2 && font8x16.width == 8 && font8x16.height == font8x16Height && font8x16.firstCode == 0 && font8x16.count == 256) {
+        drawHaloOnce(x, y, reinterpret_cast<const unsigned char*>(text), static_cast<int>(length), haloColour);
+    } else {
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                drawText(shiftedCoordinate(x, dx), shiftedCoordinate(y, dy), text, haloColour);
+    }
     drawText(x, y, text, textColour);
 }
 

@@ -9,7 +9,10 @@
 // with the 16 chart colours; the caller destroys it at the end of the run.
 // The two time charts size their axes from the flight summary that the
 // previous simulation left, so the report's flight must come first. The
-// apogee chart sweeps `launchMass` and puts it back exactly.
+// force chart's flight also draws the kinematics chart's curves aside; the
+// kinematics chart takes them instead of flying again when nothing that its
+// flight depends on has changed since. The apogee chart sweeps `launchMass`
+// and puts it back exactly.
 //
 // The canvas helpers below are the only way the charts draw. Every real that
 // becomes a pixel coordinate goes through pixelCoordinate (raster.h).
@@ -52,6 +55,17 @@ extern const ChartRgb chartPalette[16];
 void drawForceChart();
 void drawKinematicsChart();
 void drawApogeeChart();
+
+// Threads for the apogee sweep's flights (1, the default: all in this
+// thread). Any count gives the same chart: the flights come back in order,
+// and everything is drawn in the calling thread.
+extern int apogeeWorkers;
+
+// When true, saveChart syncs its file to the disk in the background and
+// leaves putting it in place to finishReplacements (platform/safefile.h),
+// which the caller runs before the chart must be there (and which runs at
+// exit); false, the default, puts it in place before saveChart returns.
+extern bool chartFilesLater;
 
 // Step observers of the charts' flights.
 void forceChartObserver();

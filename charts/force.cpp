@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "charts/charts.h"
+#include "charts/internal.h"
 #include "sim/sim.h"
 
 double scaleF = 0;
@@ -38,7 +39,14 @@ void drawForceChart() {
     drawText(512, 46, "Odpor vzduchu", colourBlue);
     drawText(512, 62, "Gravitace", colourGreen);
     drawText(512, 78, "Soucet", colourWhite);
-    simulateFlight(0.001, forceChartObserver);
+    // The same flight draws the kinematics chart's curves aside.
+    beginKinematicsCurves();
+    flyFlight(rocket, flightTables(rocket), state, summary, 0.001, [](const FlightState& s, const FlightSummary&) {
+        state = s;
+        forceChartObserver();
+        recordKinematicsStep(s);
+    });
+    endKinematicsCurves();
     labelTimeAxis(timeLeft, timeSpan);
     saveChart("rkt1.gif");
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sim/sim.h"
+
 // Holds any double formatted with "%.0lf" or "%5.0lf" (up to 310 characters).
 constexpr int labelBufferSize = 320;
 
@@ -80,3 +82,11 @@ void walkLabels(double step, double maximum, Place place, Visit visit) {
         if (!visit(L) || !labelLoopGoesOn(L, step, labels)) return;
     }
 }
+
+// The kinematics chart's curves, drawn aside during the force chart's flight
+// (the same flight as the kinematics chart's own, step for step) and put on
+// the screen by the kinematics chart instead of flying it again, when nothing
+// its flight depends on has changed since (kinematics.cpp says what).
+void beginKinematicsCurves();  // before the force chart's flight
+void recordKinematicsStep(const FlightState& s);
+void endKinematicsCurves();    // after it

@@ -1,7 +1,10 @@
 // The kinematics chart: a, v and h over time, each on an axis of its own.
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "charts/charts.h"
+#include "charts/internal.h"
 #include "sim/sim.h"
 
 double scaleA = 0;
@@ -24,7 +27,118 @@ constexpr StepRow altitudeSteps[] = {
     {50000, 5000},  {100000, 10000}, {500000, 50000}, {noBound, 100000},
 };
 
+// The kinematics chart's own flight is a function of the rocket (its fields
+// and the values of its tables), the step, the record it starts from
+// (`state`, `summary`) and, for its points, the scales and the time axis,
+// which come from `summary` too. The force chart's flight has the same step;
+// when the other inputs are also the same bit for bit, that flight was this
+// one: it gave the same points and left the record this flight would leave.
+// The snapshot holds the inputs as the force chart's flight began, and the
+// points it gave, in the order they were plotted (the last one on a pixel
+// stays).
+constexpr uint8_t noPoint = 0xFF;
+
+struct Curves {
+    bool ready;
+    bool recording;
+    RocketParameters rocket;
+    std::vector<double> tables;  // Mach, cd, time, thrust values
+    FlightState state;
+    FlightSummary summary;
+    double scaleA, scaleV, scaleH;
+    uint8_t pixels[displayWidth * displayHeight];
+};
+Curves curves;
+
+// The values of the four tables, one after another.
+void tableValues(const RocketParameters& r, std::vector<double>& values) {
+    values.clear();
+    auto append = [&](const double* v, int rows) {
+        if (v != nullptr && rows > 0) values.insert(values.end(), v, v + rows);
+    };
+    append(r.dragTable.machValues, r.dragTable.rows);
+    append(r.dragTable.cdValues, r.dragTable.rows);
+    append(r.thrustCurve.timeValues, r.thrustCurve.rows);
+    append(r.thrustCurve.thrustValues, r.thrustCurve.rows);
+}
+
+bool sameBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
+
+bool sameRocket(const RocketParameters& a, const RocketParameters& b) {
+    const double fieldsA[] = {a.referenceArea, a.launchMass, a.propellantMass, a.siteAltitude, a.maxThrust,
+                              a.burnTime};
+    const double fieldsB[] = {b.referenceArea, b.launchMass, b.propellantMass, b.siteAltitude, b.maxThrust,
+                              b.burnTime};
+    return sameBits(fieldsA, fieldsB, sizeof fieldsA) && a.dragTable.rows == b.dragTable.rows &&
+           a.dragTable.machValues == b.dragTable.machValues && a.dragTable.cdValues == b.dragTable.cdValues &&
+           a.thrustCurve.rows == b.thrustCurve.rows && a.thrustCurve.timeValues == b.thrustCurve.timeValues &&
+           a.thrustCurve.thrustValues == b.thrustCurve.thrustValues;
+}
+
+// The points of the force chart's flight still stand for this chart's own.
+bool curvesStand() {
+    if (!curves.ready) return false;
+    std::vector<double> values;
+    tableValues(rocket, values);
+    return sameRocket(rocket, curves.rocket) && values.size() == curves.tables.size() &&
+           sameBits(values.data(), curves.tables.data(), values.size() * sizeof(double)) &&
+           sameBits(&state, &curves.state, sizeof state) && sameBits(&summary, &curves.summary, sizeof summary) &&
+           sameBits(&scaleA, &curves.scaleA, sizeof scaleA) && sameBits(&scaleV, &curves.scaleV, sizeof scaleV) &&
+           sameBits(&scaleH, &curves.scaleH, sizeof scaleH);
+}
+
+void recordPoint(int16_t x, int16_t y, int16_t colour) {
+    if (x >= 0 && x < displayWidth && y >= 0 && y < displayHeight)
+        curves.pixels[y * displayWidth + x] = static_cast<uint8_t>(colour);
+}
+
+void drawRecordedCurves() {
+    for (int y = 0; y < displayHeight; ++y)
+        for (int x = 0; x < displayWidth; ++x)
+            if (curves.pixels[y * displayWidth + x] != noPoint)
+                plotPoint(static_cast<int16_t>(x), static_cast<int16_t>(y), curves.pixels[y * displayWidth + x]);
+}
+
+void setScales() {
+    scaleA = 200 / summary.amax;
+    scaleV = 200 / summary.vmax;
+    scaleH = 200 / summary.hmax;
+}
+
 }  // namespace
+
+void beginKinematicsCurves() {
+    curves.ready = false;
+    curves.recording = screenImage != nullptr && screenImage->width == displayWidth &&
+                       screenImage->height == displayHeight;
+    if (!curves.recording) return;
+    curves.rocket = rocket;
+    tableValues(rocket, curves.tables);
+    curves.state = state;
+    curves.summary = summary;
+    double a = scaleA, v = scaleV, h = scaleH;
+    setScales();
+    curves.scaleA = scaleA;
+    curves.scaleV = scaleV;
+    curves.scaleH = scaleH;
+    scaleA = a;
+    scaleV = v;
+    scaleH = h;
+    std::memset(curves.pixels, noPoint, sizeof curves.pixels);
+}
+
+void recordKinematicsStep(const FlightState& s) {
+    if (!curves.recording) return;
+    int16_t x = timeToX(s.t, timeLeft, timeSpan);
+    if (usableScale(curves.scaleA)) recordPoint(x, valueToY(s.a, curves.scaleA), colourRed);
+    if (usableScale(curves.scaleV)) recordPoint(x, valueToY(s.v, curves.scaleV), colourYellow);
+    if (usableScale(curves.scaleH)) recordPoint(x, valueToY(s.h, curves.scaleH), colourGreen);
+}
+
+void endKinematicsCurves() {
+    curves.ready = curves.recording;
+    curves.recording = false;
+}
 
 void kinematicsChartObserver() {
     int16_t x = timeToX(state.t, timeLeft, timeSpan);
@@ -36,9 +150,7 @@ void kinematicsChartObserver() {
 void drawKinematicsChart() {
     beginChart();
     drawTimeAxis(timeLeft, timeSpan);
-    scaleA = 200 / summary.amax;
-    scaleV = 200 / summary.vmax;
-    scaleH = 200 / summary.hmax;
+    setScales();
 
     drawLine(50, 20, 50, 460, colourDarkRed);
     labelValueAxis(50, 4, colourDarkRed, summary.amax, scaleA,
@@ -60,7 +172,15 @@ void drawKinematicsChart() {
     drawHaloText(512, 46, "Rychlost", colourBlack, colourYellow);
     drawHaloText(512, 62, "Vyska", colourBlack, colourGreen);
 
-    simulateFlight(0.001, kinematicsChartObserver);
+    if (curvesStand()) {
+        drawRecordedCurves();
+    } else {
+        flyFlight(rocket, flightTables(rocket), state, summary, 0.001, [](const FlightState& s, const FlightSummary&) {
+            state = s;
+            kinematicsChartObserver();
+        });
+    }
+    curves.ready = false;
     labelTimeAxis(timeLeft, timeSpan);
     saveChart("rkt2.gif");
 }

@@ -5,6 +5,8 @@
 #include "charts/charts.h"
 #include "platform/platform.h"
 
+bool chartFilesLater = false;
+
 void saveChart(const char* fileName) {
     if (screenImage == nullptr) return;
     // The new file replaces the old one only when it was written whole; a
@@ -18,5 +20,9 @@ void saveChart(const char* fileName) {
         abandonReplace(&replacement);
         std::exit(1);
     }
-    commitReplace(&replacement);
+    if (chartFilesLater) {
+        commitReplaceLater(&replacement);
+    } else {
+        commitReplace(&replacement);
+    }
 }

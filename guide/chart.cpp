@@ -22,15 +22,36 @@ constexpr int16_t plotBottom = 412;
 
 // Colours: the slots of the 16 standard colours.
 constexpr int16_t black = 0, darkGrey = 8, grey = 7, lightGreen = 10, lightCyan = 11, lightRed = 12,
-                  yellow = 14, white = 15;
+                  lightMagenta = 13, yellow = 14, white = 15;
 
-// Markers and labels of the motors only while they can be told apart.
-constexpr size_t maxNamedMotors = 30;
+// The key under the chart: two columns of lines.
+constexpr int keyLineHeight = 18;
+constexpr int keyColumns = 2;
+constexpr int keyTop = chartHeight + 8;  // its title; the lines start one line lower
+constexpr size_t chartNameLength = 12;   // characters of a designation on the chart
+
+// The texts and boxes drawn so far, that a label may not cover.
+struct Occupied {
+    std::vector<ChartBox> texts, markers;
+};
+
+bool overlaps(const ChartBox& a, const ChartBox& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+bool isFree(const Occupied& occupied, const ChartBox& box) {
+    for (const ChartBox& other : occupied.texts)
+        if (overlaps(box, other)) return false;
+    for (const ChartBox& other : occupied.markers)
+        if (overlaps(box, other)) return false;
+    return true;
+}
 
 int16_t verdictColour(Verdict verdict) {
     switch (verdict) {
         case verdictNoLiftoff: return grey;
         case verdictSlow: return yellow;
+        case verdictWrongDelay: return lightMagenta;
         case verdictOverLimit: return lightRed;
         case verdictOk: break;
     }
@@ -98,16 +119,53 @@ Axes chooseAxes(const std::vector<GuideRow>& rows, const GuideSettings& settings
 
 int16_t textWidth(const char* text) { return static_cast<int16_t>(8 * std::strlen(text)); }
 
+// The box of a text drawn at (x, y) with its rim.
+ChartBox textBox(int x, int y, const char* text) { return ChartBox{x - 1, y - 1, x + textWidth(text), y + 16}; }
+
+// Every text drawn goes into `occupied`, so no label covers it.
+Occupied* occupiedNow = nullptr;
+
 void drawText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
     drawImageString(image, &font8x16, static_cast<int16_t>(x), static_cast<int16_t>(y), text, colour);
+    if (occupiedNow != nullptr) occupiedNow->texts.push_back(textBox(x, y, text));
 }
 
 // Text with a one-pixel black rim, readable over grid lines and markers.
 void drawRimmedText(RasterImage* image, int x, int y, const char* text, int16_t colour) {
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy)
-            if (dx != 0 || dy != 0) drawText(image, x + dx, y + dy, text, black);
+            if (dx != 0 || dy != 0)
+                drawImageString(image, &font8x16, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), text,
+                                black);
     drawText(image, x, y, text, colour);
+}
+
+// A designation as the chart's font shows it: printable ASCII, others as
+// '?', at most chartNameLength characters ('~' marks a cut).
+std::string chartName(const std::string& designation) {
+    std::string name;
+    for (unsigned char c : designation) name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    if (name.size() > chartNameLength) name = name.substr(0, chartNameLength - 1) + "~";
+    return name;
+}
+
+// The first free place of eight around a marker at (x, y) for `text`, all
+// of it inside the plot's rows and the image's columns: false when none is.
+bool findPlace(const Occupied& occupied, int x, int y, const char* text, int& left, int& top) {
+    int w = textWidth(text);
+    const int places[8][2] = {
+        {x + 7, y - 8},          {x - 7 - w, y - 8},      {x - w / 2, y - 23},     {x - w / 2, y + 7},
+        {x + 6, y - 22},         {x + 6, y + 6},          {x - 6 - w, y - 22},     {x - 6 - w, y + 6},
+    };
+    for (const auto& place : places) {
+        ChartBox box = textBox(place[0], place[1], text);
+        if (box.left < 0 || box.right >= chartWidth || box.top < plotTop - 8 || box.bottom >= plotBottom) continue;
+        if (!isFree(occupied, box)) continue;
+        left = place[0];
+        top = place[1];
+        return true;
+    }
+    return false;
 }
 
 void drawDashedRow(RasterImage* image, int16_t y, int16_t colour) {
@@ -116,6 +174,8 @@ void drawDashedRow(RasterImage* image, int16_t y, int16_t colour) {
                       colour);
     }
 }
+
+ChartBox markerBox(int x, int y) { return ChartBox{x - 4, y - 4, x + 4, y + 4}; }
 
 void drawMarker(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
     if (x < -5 || x > chartWidth + 5 || y < -5 || y > chartHeight + 5) return;
@@ -166,32 +226,75 @@ void drawApogeeAxis(RasterImage* image, const Axes& axes) {
     drawText(image, 8, 14, "apogee [m]", white);
 }
 
-// A horizontal line of the altitude limit or the target, its name at the
-// right, `raise` pixels higher than just above the line.
-void drawLevel(RasterImage* image, const Axes& axes, double level, const char* name, int16_t colour, int raise) {
+// A horizontal line of the altitude limit or the target, with its caption
+// at `place`: the first of several along the line (right, left, middle;
+// above it, then below it, then higher) that covers no marker and no text,
+// chosen when `place` has none yet (x < 0).
+struct CaptionPlace {
+    int x = -1, y = 0;
+};
+
+void drawLevel(RasterImage* image, const Axes& axes, double level, const char* name, int16_t colour,
+               const Occupied& occupied, CaptionPlace& place) {
     if (!std::isfinite(level)) return;
     int16_t y = apogeeToY(axes, level);
     drawDashedRow(image, y, colour);
     char text[96];
     std::snprintf(text, sizeof text, "%s %.0f m", name, level);
-    drawRimmedText(image, plotRight - 4 - textWidth(text), y - 18 - raise, text, colour);
+    if (place.x < 0) {
+        int w = textWidth(text);
+        const int xs[3] = {plotRight - 4 - w, plotLeft + 6, (plotLeft + plotRight - w) / 2};
+        const int ys[4] = {y - 18, y + 3, y - 36, y + 21};
+        place = CaptionPlace{xs[0], ys[0]};
+        bool found = false;
+        for (int dy : ys) {
+            for (int x : xs) {
+                ChartBox box = textBox(x, dy, text);
+                if (found || box.top < plotTop - 8 || box.bottom >= plotBottom || !isFree(occupied, box)) continue;
+                place = CaptionPlace{x, dy};
+                found = true;
+            }
+        }
+    }
+    drawRimmedText(image, place.x, place.y, text, colour);
 }
 
-void drawLegend(RasterImage* image, const GuideSettings& settings) {
-    struct Entry {
-        const char* text;
-        int16_t colour;
-        bool line;
-    };
-    Entry entries[6];
-    int count = 0;
-    for (Verdict verdict : {verdictOk, verdictSlow, verdictOverLimit, verdictNoLiftoff})
-        entries[count++] = Entry{verdictName(verdict), verdictColour(verdict), false};
-    if (std::isfinite(settings.maxAltitude)) entries[count++] = Entry{"altitude limit", lightRed, true};
-    if (std::isfinite(settings.targetApogee)) entries[count++] = Entry{"target apogee", lightCyan, true};
+struct LegendEntry {
+    const char* text;
+    int16_t colour;
+    bool line;
+};
 
-    int left = plotLeft + 10, top = plotTop + 8;
-    int width = 8 + 24 + 8 * 14 + 8, height = 8 + 18 * count;
+int legendEntries(const GuideSettings& settings, LegendEntry* entries) {
+    int count = 0;
+    for (Verdict verdict : {verdictOk, verdictSlow, verdictWrongDelay, verdictOverLimit, verdictNoLiftoff})
+        entries[count++] = LegendEntry{verdictName(verdict), verdictColour(verdict), false};
+    if (std::isfinite(settings.maxAltitude)) entries[count++] = LegendEntry{"altitude limit", lightRed, true};
+    if (std::isfinite(settings.targetApogee)) entries[count++] = LegendEntry{"target apogee", lightCyan, true};
+    return count;
+}
+
+// The legend's frame: the first corner of the plot that covers no marker
+// and no text, else the top left.
+ChartBox legendBox(const GuideSettings& settings, const Occupied& occupied) {
+    LegendEntry entries[7];
+    int width = 8 + 24 + 8 * 14 + 8, height = 8 + 18 * legendEntries(settings, entries);
+    const int corners[4][2] = {{plotLeft + 10, plotTop + 8},
+                               {plotRight - 10 - width, plotTop + 8},
+                               {plotRight - 10 - width, plotBottom - 8 - height},
+                               {plotLeft + 10, plotBottom - 8 - height}};
+    for (const auto& corner : corners) {
+        ChartBox box{corner[0], corner[1], corner[0] + width, corner[1] + height};
+        if (isFree(occupied, box)) return box;
+    }
+    return ChartBox{corners[0][0], corners[0][1], corners[0][0] + width, corners[0][1] + height};
+}
+
+void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBox& frame) {
+    LegendEntry entries[7];
+    int count = legendEntries(settings, entries);
+    int left = frame.left, top = frame.top;
+    int width = frame.right - frame.left, height = frame.bottom - frame.top;
     fillImageRect(image, static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
                   static_cast<int16_t>(top + height), black);
     drawImageLine(image, left, top, left + width, top, grey);
@@ -206,40 +309,17 @@ void drawLegend(RasterImage* image, const GuideSettings& settings) {
         } else {
             drawMarker(image, static_cast<int16_t>(left + 18), static_cast<int16_t>(y + 8), entries[i].colour);
         }
-        drawText(image, left + 34, y, entries[i].text, white);
+        drawImageString(image, &font8x16, static_cast<int16_t>(left + 34), static_cast<int16_t>(y),
+                        entries[i].text, white);
     }
+    if (occupiedNow != nullptr) occupiedNow->texts.push_back(frame);
 }
 
 }  // namespace
 
-RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings) {
-    RasterImage* image = createImage(chartWidth, chartHeight);
-    if (image == nullptr) return nullptr;
-    for (uint32_t rgb : displayStandardColours) {
-        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
-                       static_cast<int16_t>(rgb & 0xFF));
-    }
-    fillImageRect(image, 0, 0, chartWidth - 1, chartHeight - 1, black);
-    Axes axes = chooseAxes(rows, settings);
-
-    const char* title = "apogee over total impulse";
-    drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
-    drawApogeeAxis(image, axes);
-    drawImpulseAxis(image, axes);
-    // Two lines close together: the higher one's name stacks on the other's.
-    int raiseTarget = 0, raiseLimit = 0;
-    if (std::isfinite(settings.targetApogee) && std::isfinite(settings.maxAltitude)) {
-        int gap = apogeeToY(axes, settings.targetApogee) - apogeeToY(axes, settings.maxAltitude);
-        if (gap >= 0 && gap < 18) raiseLimit = 18 - gap;
-        if (gap < 0 && gap > -18) raiseTarget = 18 + gap;
-    }
-    drawLevel(image, axes, settings.targetApogee, "target", lightCyan, raiseTarget);
-    drawLevel(image, axes, settings.maxAltitude, "limit", lightRed, raiseLimit);
-    drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
-    drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
-
-    // Markers from the lowest apogee up, so the highest stay in sight; the
-    // names after all markers.
+RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings, ChartLayout* layout) {
+    // The motors on the chart, from the lowest apogee up, so the highest
+    // markers stay in sight.
     std::vector<const GuideRow*> order;
     for (const GuideRow& row : rows) {
         if (row.totalImpulse > 0 && std::isfinite(row.totalImpulse) && std::isfinite(row.flight.apogee))
@@ -247,21 +327,116 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const GuideRow* a, const GuideRow* b) { return a->flight.apogee < b->flight.apogee; });
+    Axes axes = chooseAxes(rows, settings);
+    Occupied occupied;
+    std::vector<int> xs, ys;
     for (const GuideRow* row : order) {
-        drawMarker(image, impulseToX(axes, row->totalImpulse), apogeeToY(axes, row->flight.apogee),
-                   verdictColour(row->verdict));
+        xs.push_back(impulseToX(axes, row->totalImpulse));
+        ys.push_back(apogeeToY(axes, row->flight.apogee));
+        occupied.markers.push_back(markerBox(xs.back(), ys.back()));
     }
-    if (order.size() <= maxNamedMotors) {
-        for (const GuideRow* row : order) {
-            int16_t x = impulseToX(axes, row->totalImpulse);
-            int16_t y = apogeeToY(axes, row->flight.apogee);
-            const char* name = row->motor->designation.c_str();
-            int left = x + 8;
-            if (left + textWidth(name) > plotRight) left = x - 8 - textWidth(name);
-            drawRimmedText(image, left, y - 8, name, verdictColour(row->verdict));
+
+    // The labels are placed before anything is drawn, so the key's size is
+    // known: the highest apogee first, as it is the one read first.
+    // A first pass over a scratch of the fixed texts: those are drawn again
+    // for real below, in the same places.
+    std::vector<int> labelLeft(order.size()), labelTop(order.size());
+    std::vector<bool> labelled(order.size(), false);
+    RasterImage* scratch = createImage(chartWidth, chartHeight);
+    if (scratch == nullptr) return nullptr;
+    occupiedNow = &occupied;
+    CaptionPlace targetPlace, limitPlace;
+    auto drawFixed = [&](RasterImage* image) {
+        const char* title = "apogee over total impulse";
+        drawText(image, (plotLeft + plotRight) / 2 - textWidth(title) / 2, 14, title, white);
+        drawApogeeAxis(image, axes);
+        drawImpulseAxis(image, axes);
+        // The captions take their places in the first pass and keep them.
+        drawLevel(image, axes, settings.targetApogee, "target", lightCyan, occupied, targetPlace);
+        drawLevel(image, axes, settings.maxAltitude, "limit", lightRed, occupied, limitPlace);
+    };
+    drawFixed(scratch);
+    destroyImage(scratch);
+    ChartBox legend = legendBox(settings, occupied);
+    occupied.texts.push_back(legend);
+    std::vector<std::string> names;
+    for (const GuideRow* row : order) names.push_back(chartName(row->motor->designation));
+    for (size_t k = order.size(); k-- > 0;) {
+        int left = 0, top = 0;
+        if (!findPlace(occupied, xs[k], ys[k], names[k].c_str(), left, top)) continue;
+        labelled[k] = true;
+        labelLeft[k] = left;
+        labelTop[k] = top;
+        occupied.texts.push_back(textBox(left, top, names[k].c_str()));
+    }
+    // The others by number, from the highest apogee down; the number beside
+    // the marker where it finds room.
+    std::vector<size_t> numbered;
+    std::vector<int> numberLeft, numberTop;
+    std::vector<bool> numberShown;
+    for (size_t k = order.size(); k-- > 0;) {
+        if (labelled[k]) continue;
+        numbered.push_back(k);
+        std::string number = std::to_string(numbered.size());
+        int left = 0, top = 0;
+        bool shown = findPlace(occupied, xs[k], ys[k], number.c_str(), left, top);
+        numberShown.push_back(shown);
+        numberLeft.push_back(left);
+        numberTop.push_back(top);
+        if (shown) occupied.texts.push_back(textBox(left, top, number.c_str()));
+    }
+    int keyLines = static_cast<int>((numbered.size() + keyColumns - 1) / keyColumns);
+    int height = chartHeight + (numbered.empty() ? 0 : 8 + keyLineHeight * (keyLines + 1) + 8);
+    if (height > 32767) height = 32767;
+
+    RasterImage* image = createImage(chartWidth, static_cast<int16_t>(height));
+    if (image == nullptr) {
+        occupiedNow = nullptr;
+        return nullptr;
+    }
+    for (uint32_t rgb : displayStandardColours) {
+        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
+                       static_cast<int16_t>(rgb & 0xFF));
+    }
+    fillImageRect(image, 0, 0, chartWidth - 1, static_cast<int16_t>(height - 1), black);
+    // The texts drawn for real are the ones recorded for the layout.
+    Occupied drawn;
+    occupiedNow = &drawn;
+    drawFixed(image);
+    drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, white);
+    drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, white);
+    for (size_t k = 0; k < order.size(); ++k)
+        drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), verdictColour(order[k]->verdict));
+    drawLegend(image, settings, legend);
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (labelled[k]) drawRimmedText(image, labelLeft[k], labelTop[k], names[k].c_str(), verdictColour(order[k]->verdict));
+    }
+    for (size_t n = 0; n < numbered.size(); ++n) {
+        if (!numberShown[n]) continue;
+        drawRimmedText(image, numberLeft[n], numberTop[n], std::to_string(n + 1).c_str(),
+                       verdictColour(order[numbered[n]]->verdict));
+    }
+    if (!numbered.empty()) {
+        drawImageLine(image, 0, chartHeight, chartWidth - 1, chartHeight, grey);
+        drawText(image, 8, keyTop, "motors by number: impulse [N s], apogee [m]", white);
+        for (size_t n = 0; n < numbered.size(); ++n) {
+            int line = static_cast<int>(n) / keyColumns + 1, column = static_cast<int>(n) % keyColumns;
+            int y = keyTop + keyLineHeight * line;
+            if (y + 16 >= height) break;
+            const GuideRow* row = order[numbered[n]];
+            char text[96];
+            std::snprintf(text, sizeof text, "%4zu %-12s %6.0f %6.0f", n + 1, names[numbered[n]].c_str(),
+                          row->totalImpulse, row->flight.apogee);
+            drawText(image, 8 + column * (chartWidth / keyColumns), y, text, verdictColour(row->verdict));
         }
     }
-    drawLegend(image, settings);
+    occupiedNow = nullptr;
+    if (layout != nullptr) {
+        layout->texts = drawn.texts;
+        layout->markers = occupied.markers;
+        layout->labelled = static_cast<int>(std::count(labelled.begin(), labelled.end(), true));
+        layout->numbered = static_cast<int>(numbered.size());
+    }
     return image;
 }
 
@@ -290,10 +465,18 @@ int showGuideChart(const RasterImage* image) {
     displayProgramName = "rkt-guide";
     RasterImage* screen = createScreenImage();
     if (screen == nullptr) return 0;
-    for (int16_t y = 0; y < image->height && y < screen->height; ++y) {
-        for (int16_t x = 0; x < image->width && x < screen->width; ++x) setPixel(screen, x, y, getPixel(image, x, y));
+    int key = 0;
+    for (int first = 0; first < image->height; first += screen->height) {
+        for (int16_t y = 0; y < screen->height; ++y) {
+            for (int16_t x = 0; x < screen->width; ++x) {
+                int row = first + y;
+                bool inside = row < image->height && x < image->width;
+                setPixel(screen, x, y, inside ? getPixel(image, x, static_cast<int16_t>(row)) : black);
+            }
+        }
+        key = readKey();
+        if (key == 27) break;
     }
-    int key = readKey();
     destroyImage(screen);
     return key;
 }

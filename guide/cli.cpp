@@ -28,49 +28,83 @@ const char* const guideHelpText =
     "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
     "\n"
     "The launch:\n"
-    "  --rod M                launch rod length (default 1)\n"
+    "  --rod M                launch rod length, above 0 (default 1)\n"
     "  --min-rod-speed MS     slowest safe speed off the rod in m/s (default 15)\n"
+    "  --delay-tolerance S    how far from apogee the nearest delay may fire\n"
+    "                         (default 2 s); farther is wrong-delay\n"
     "  --max-altitude M       the field's altitude limit; higher is over-limit\n"
-    "  --target-apogee M      also the ballast that brings the apogee down to M\n"
+    "  --target-apogee M      also the heaviest ballast that keeps the apogee at M\n"
+    "                         or above and the rod speed at --min-rod-speed\n"
     "\n"
     "Which motors:\n"
-    "  --mount-diameter MM    motors of this diameter (within 0.5 mm)\n"
+    "  --mount-diameter MM    motors of this diameter: a standard size (13, 18, 24,\n"
+    "                         29, 38, 54, 75, 98, 152) takes the files within 2 mm\n"
+    "                         of it (75 takes 76), any other size within 0.5 mm\n"
     "  --mount-length MM      motors no longer than this\n"
     "  --class LETTERS        impulse classes, e.g. G, C-E or 1/2A-B,D\n"
     "\n"
     "Output:\n"
     "  --sort KEY             apogee (default, highest first), impulse (smallest\n"
     "                         first), name, rod-speed (fastest first)\n"
+    "  --columns LIST         the columns by CSV name, separated by commas, or all\n"
+    "                         (see below)\n"
     "  --csv                  CSV instead of the table\n"
     "  --chart FILE           a GIF chart of apogee over total impulse\n"
-    "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key\n"
+    "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key,\n"
+    "                         with --chart or without it (then it is not saved)\n"
     "  -j, --jobs N           flights on N worker processes (default: every core)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
     "Verdicts, the first that holds: no-liftoff (never leaves the pad), slow (off\n"
-    "the rod below --min-rod-speed, or never at its top), over-limit (apogee above\n"
-    "--max-altitude), ok.\n"
+    "the rod below --min-rod-speed, or never at its top), wrong-delay (the nearest\n"
+    "delay fires more than --delay-tolerance before or after apogee; 0 fires at\n"
+    "burnout; plugged motors and files without delays are not judged on it),\n"
+    "over-limit (apogee above --max-altitude), ok.\n"
+    "\n"
+    "Ballast: ok (the heaviest that reaches the target), rod-limited (the heaviest\n"
+    "that keeps the rod speed, the apogee still above the target), cannot-reach (no\n"
+    "ballast that keeps the rod speed reaches the target). The b- columns are the\n"
+    "flight with that ballast: its apogee, rod speed, ideal and nearest delay.\n"
+    "\n"
+    "Notes: class-differs (the curve's impulse is of another class than the\n"
+    "designation's letter), odd-isp (specific impulse from the propellant mass\n"
+    "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust.\n"
+    "\n"
+    "Columns (CSV names): motor, maker, file, diameter_mm, length_mm,\n"
+    "impulse_class, total_impulse_ns, burn_time_s, average_thrust_n,\n"
+    "launch_mass_kg, thrust_to_weight, rod_speed_ms, max_speed_ms, max_mach,\n"
+    "max_accel_g, apogee_m, time_to_apogee_s, ideal_delay_s, delay,\n"
+    "ejection_speed_ms (the speed when the nearest delay fires), verdict,\n"
+    "ballast_kg, ballast_status, ballast_apogee_m, ballast_rod_speed_ms,\n"
+    "ballast_ideal_delay_s, ballast_delay, ballast_ejection_speed_ms, notes. The\n"
+    "table leaves out file (it comes back when two rows are of one designation\n"
+    "and maker), maker, diameter_mm, length_mm, burn_time_s, average_thrust_n,\n"
+    "launch_mass_kg, thrust_to_weight, max_speed_ms, max_mach, max_accel_g,\n"
+    "time_to_apogee_s and ballast_ejection_speed_ms, and the ballast columns\n"
+    "without --target-apogee; the CSV has them all.\n"
     "\n"
     "Example, the 54 mm motors of a folder for a 1.2 kg rocket on a 2 m rod:\n"
     "  rkt-guide --diameter 56 --dry-mass 1.2 --cd 0.5 --rod 2 --mount-diameter 54 \\\n"
     "            --max-altitude 3000 --chart guide.gif motors/\n"
     "\n"
     "Exit status: 0 when at least one motor was flown; 1 when no motor passed the\n"
-    "filters or the output could not be written; 2 for a bad command line or when\n"
-    "no motor could be read.\n";
+    "filters, a worker failed or the output could not be written; 2 for a bad\n"
+    "command line or when no motor could be read.\n";
 
 namespace {
 
 enum GuideOptionCode {
     optionRod = 0x200,
     optionMinRodSpeed,
+    optionDelayTolerance,
     optionMaxAltitude,
     optionTargetApogee,
     optionMountDiameter,
     optionMountLength,
     optionClass,
     optionSort,
+    optionColumns,
     optionCsv,
     optionChart,
     optionShow,
@@ -84,12 +118,14 @@ constexpr int guideOptionCount = optionEnd - optionRod;
 const struct option guideOptions[guideOptionCount] = {
     {"rod", required_argument, nullptr, optionRod},
     {"min-rod-speed", required_argument, nullptr, optionMinRodSpeed},
+    {"delay-tolerance", required_argument, nullptr, optionDelayTolerance},
     {"max-altitude", required_argument, nullptr, optionMaxAltitude},
     {"target-apogee", required_argument, nullptr, optionTargetApogee},
     {"mount-diameter", required_argument, nullptr, optionMountDiameter},
     {"mount-length", required_argument, nullptr, optionMountLength},
     {"class", required_argument, nullptr, optionClass},
     {"sort", required_argument, nullptr, optionSort},
+    {"columns", required_argument, nullptr, optionColumns},
     {"csv", no_argument, nullptr, optionCsv},
     {"chart", required_argument, nullptr, optionChart},
     {"show", no_argument, nullptr, optionShow},
@@ -105,8 +141,9 @@ struct NumberSetting {
     double GuideSettings::*field;
 };
 const NumberSetting numberSettings[] = {
-    {optionRod, notNegativeNumber, &GuideSettings::rodLength},
+    {optionRod, positiveNumber, &GuideSettings::rodLength},
     {optionMinRodSpeed, notNegativeNumber, &GuideSettings::minRodSpeed},
+    {optionDelayTolerance, notNegativeNumber, &GuideSettings::delayTolerance},
     {optionMaxAltitude, positiveNumber, &GuideSettings::maxAltitude},
     {optionTargetApogee, positiveNumber, &GuideSettings::targetApogee},
     {optionMountDiameter, positiveNumber, &GuideSettings::mountDiameter},
@@ -127,6 +164,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
     AirframeOptions airframe{};
     bool given[guideOptionCount] = {};
     bool help = false, version = false;
+    if (argc <= 1) return commandUsage;
     opterr = 0;
     optind = 0;  // a fresh scan, also when called again
     for (;;) {
@@ -159,7 +197,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         switch (code) {
             case optionClass:
                 if (!parseClassList(optarg, settings.classes)) {
-                    error = std::string("--class: '") + optarg + "' is not a class or a range like C-E";
+                    error = "--class: '" + terminalText(optarg) + "' is not a class or a range like C-E";
                     return commandError;
                 }
                 break;
@@ -170,11 +208,14 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                 else if (key == "name") settings.sort = sortName;
                 else if (key == "rod-speed") settings.sort = sortRodSpeed;
                 else {
-                    error = "--sort: '" + key + "' is not one of apogee, impulse, name, rod-speed";
+                    error = "--sort: '" + terminalText(key) + "' is not one of apogee, impulse, name, rod-speed";
                     return commandError;
                 }
                 break;
             }
+            case optionColumns:
+                if (!parseColumnList(optarg, settings.columns, error)) return commandError;
+                break;
             case optionCsv: settings.csv = true; break;
             case optionChart:
                 settings.chartFile = optarg;
@@ -189,7 +230,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                 errno = 0;
                 long jobs = std::strtol(optarg, &end, 10);
                 if (*optarg == '\0' || *end != '\0' || errno != 0 || jobs < 1 || jobs > 4096) {
-                    error = std::string("--jobs: '") + optarg + "' is not a number of workers from 1 to 4096";
+                    error = "--jobs: '" + terminalText(optarg) + "' is not a number of workers from 1 to 4096";
                     return commandError;
                 }
                 settings.jobs = static_cast<int>(jobs);
@@ -207,19 +248,32 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         error = "no motor file or folder given";
         return commandError;
     }
-    if (settings.show && settings.chartFile.empty()) {
-        error = "--show needs --chart FILE";
-        return commandError;
-    }
     return commandRun;
 }
+
+namespace {
+
+// "FILE:LINE" of each motor left out as the same as one read before.
+void reportDuplicates(const MotorSources& sources) {
+    if (sources.duplicates.empty()) return;
+    std::string list;
+    for (const std::string& place : sources.duplicates) list += (list.empty() ? "" : ", ") + terminalText(place);
+    size_t count = sources.duplicates.size();
+    printError(std::to_string(count) + (count == 1 ? " motor was" : " motors were") +
+               " left out, the same motor as one read before: " + list);
+}
+
+}  // namespace
 
 int runGuide(int argc, char** argv) {
     startProgram("rkt-guide", 1);
     GuideSettings settings;
     std::string error;
     switch (parseGuideCommandLine(argc, argv, settings, error)) {
-        case commandError: return usageError(error);
+        case commandError: return usageError(terminalText(error));
+        case commandUsage:
+            std::fputs(guideHelpText, stderr);
+            return 2;
         case commandHelp:
             std::fputs(guideHelpText, stdout);
             return std::fflush(stdout) == 0 ? 0 : 2;
@@ -230,30 +284,33 @@ int runGuide(int argc, char** argv) {
     }
     if (!settings.figures.dragSource.empty() &&
         !readDragFile(settings.figures.dragSource, settings.figures.drag, error)) {
-        printError(error);
+        printError(terminalText(error));
         return 2;
     }
 
     MotorSources sources;
     bool read = readMotorSources(settings.sources, sources, error);
-    for (const std::string& problem : sources.problems) printError(problem);
+    for (const std::string& problem : sources.problems) printError(terminalText(problem));
     if (!read || sources.motors.empty()) {
-        printError(read ? "no motor could be read" : error);
+        // The problems are listed above; the summary does not repeat the first.
+        if (!sources.problems.empty()) printError("no motor could be read");
+        else printError(read ? "no motor could be read" : terminalText(error));
         return 2;
     }
+    reportDuplicates(sources);
 
     std::vector<const Motor*> motors;
-    std::vector<RocketRows> rockets;
+    std::vector<GuideRocket> rockets;
     for (const Motor& motor : sources.motors) {
         if (!motorFits(motor, settings)) continue;
-        RocketRows rows = rocketFor(motor, settings.figures);
-        if (rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
-            printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
+        GuideRocket rocket = guideRocket(motor, settings.figures);
+        if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
+            printError(terminalText(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation) +
                        ": more thrust points than rkt.par can hold; skipped");
             continue;
         }
         motors.push_back(&motor);
-        rockets.push_back(std::move(rows));
+        rockets.push_back(std::move(rocket));
     }
     if (motors.empty()) {
         printError("no motor passes the filters");
@@ -262,29 +319,34 @@ int runGuide(int argc, char** argv) {
 
     int jobs = settings.jobs > 0 ? settings.jobs : usableCores();
     std::vector<FlightResult> flights;
-    if (!flyRockets(rockets, FlightPlan{settings.rodLength, settings.targetApogee}, jobs, flights, error)) {
+    std::string fallback;
+    FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed};
+    if (!flyRockets(rockets, plan, jobs, flights, fallback, error)) {
         printError(error);
         return 1;
     }
+    if (!fallback.empty()) printError(fallback + "; the motors were flown in this process, as with --jobs 1");
 
     std::vector<GuideRow> rows;
-    for (size_t i = 0; i < motors.size(); ++i) rows.push_back(guideRow(*motors[i], rockets[i], flights[i], settings));
+    for (size_t i = 0; i < motors.size(); ++i)
+        rows.push_back(guideRow(*motors[i], rockets[i].rows, flights[i], settings));
     sortRows(rows, settings.sort);
 
-    std::string text = settings.csv ? formatCsv(rows) : formatTable(rows, !std::isnan(settings.targetApogee));
+    std::vector<int> columns = runColumns(rows, settings);
+    std::string text = settings.csv ? formatCsv(rows, columns) : formatTable(rows, columns);
     int status = 0;
     if (!writeStandardOutput(text)) {
         printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
         status = 1;
     }
-    if (!settings.chartFile.empty()) {
+    if (!settings.chartFile.empty() || settings.show) {
         RasterImage* image = drawGuideChart(rows, settings);
         if (image == nullptr) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!saveGuideChart(image, settings.chartFile, error)) {
-            printError(error);
+        if (!settings.chartFile.empty() && !saveGuideChart(image, settings.chartFile, error)) {
+            printError(terminalText(error));
             status = 1;
         }
         if (settings.show) showGuideChart(image);

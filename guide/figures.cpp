@@ -63,9 +63,20 @@ bool parseClassList(const std::string& text, std::vector<ClassRange>& classes) {
     }
 }
 
+double standardDiameter(double diameter) {
+    for (double size : {13.0, 18.0, 24.0, 29.0, 38.0, 54.0, 75.0, 98.0, 152.0}) {
+        if (std::fabs(diameter - size) <= 2) return size;
+    }
+    return noValue;
+}
+
 bool motorFits(const Motor& motor, const GuideSettings& settings) {
-    if (!std::isnan(settings.mountDiameter) && !(std::fabs(motor.diameter - settings.mountDiameter) <= 0.5))
-        return false;
+    if (!std::isnan(settings.mountDiameter)) {
+        double size = standardDiameter(settings.mountDiameter);
+        bool fits = std::isnan(size) ? std::fabs(motor.diameter - settings.mountDiameter) <= 0.5
+                                     : std::fabs(motor.diameter - size) <= 2;
+        if (!fits) return false;
+    }
     if (!std::isnan(settings.mountLength) && !(motor.length <= settings.mountLength)) return false;
     if (settings.classes.empty()) return true;
     int index = impulseClassIndex(totalImpulse(motor));
@@ -79,49 +90,120 @@ const char* verdictName(Verdict verdict) {
     switch (verdict) {
         case verdictNoLiftoff: return "no-liftoff";
         case verdictSlow: return "slow";
+        case verdictWrongDelay: return "wrong-delay";
         case verdictOverLimit: return "over-limit";
         case verdictOk: break;
     }
     return "ok";
 }
 
-Verdict verdictFor(const FlightResult& flight, double minRodSpeed, double maxAltitude) {
+Verdict verdictFor(const FlightResult& flight, double delayMiss, const VerdictLimits& limits) {
     if (!(flight.apogee > 0)) return verdictNoLiftoff;
-    if (std::isnan(flight.rodSpeed) || flight.rodSpeed < minRodSpeed) return verdictSlow;
-    if (flight.apogee > maxAltitude) return verdictOverLimit;  // false for NaN: no limit
+    if (std::isnan(flight.rodSpeed) || flight.rodSpeed < limits.minRodSpeed) return verdictSlow;
+    if (std::fabs(delayMiss) > limits.delayTolerance) return verdictWrongDelay;  // false for NaN: not judged
+    if (flight.apogee > limits.maxAltitude) return verdictOverLimit;           // false for NaN: no limit
     return verdictOk;
+}
+
+int nearestDelay(const std::vector<double>& delays, double idealDelay) {
+    if (std::isnan(idealDelay)) return -1;
+    int best = -1;
+    for (size_t i = 0; i < delays.size(); ++i) {
+        if (best < 0) {
+            best = static_cast<int>(i);
+            continue;
+        }
+        double distance = std::fabs(delays[i] - idealDelay);
+        double bestDistance = std::fabs(delays[best] - idealDelay);
+        if (distance < bestDistance || (distance == bestDistance && delays[i] < delays[best]))
+            best = static_cast<int>(i);
+    }
+    return best;
 }
 
 std::string chooseDelay(const Motor& motor, double idealDelay) {
     if (std::isnan(idealDelay)) return "";
-    const double* best = nullptr;
-    for (const double& delay : motor.delayTimes) {
-        if (best == nullptr) {
-            best = &delay;
-            continue;
-        }
-        double distance = std::fabs(delay - idealDelay);
-        double bestDistance = std::fabs(*best - idealDelay);
-        if (distance < bestDistance || (distance == bestDistance && delay < *best)) best = &delay;
-    }
-    if (best != nullptr) return formatNumber(*best);
+    int best = nearestDelay(motor.delayTimes, idealDelay);
+    if (best >= 0) return formatNumber(motor.delayTimes[best]);
     return motor.plugged ? "P" : "";
 }
+
+std::string notesText(int notes) {
+    static const struct {
+        int note;
+        const char* word;
+    } words[] = {{noteClassDiffers, "class-differs"},
+                 {noteOddIsp, "odd-isp"},
+                 {noteTimeLimit, "time-limit"},
+                 {noteNoThrust, "no-thrust"}};
+    std::string text;
+    for (const auto& w : words) {
+        if ((notes & w.note) == 0) continue;
+        if (!text.empty()) text += ' ';
+        text += w.word;
+    }
+    return text;
+}
+
+std::string designationClass(const std::string& designation) {
+    size_t at = 0;
+    // Some makers put the impulse in front: "2772L640-P".
+    while (at < designation.size() && std::isdigit(static_cast<unsigned char>(designation[at])) &&
+           designation.compare(at, 2, "1/") != 0)
+        ++at;
+    for (const char* fraction : {"1/8A", "1/4A", "1/2A"}) {
+        if (designation.compare(at, 4, fraction) == 0) return fraction;
+    }
+    if (at < designation.size() && designation[at] >= 'A' && designation[at] <= 'Z')
+        return std::string(1, designation[at]);
+    return "";
+}
+
+namespace {
+
+// The delay miss the verdict judges: only numeric delays are judged.
+double delayMiss(const Motor& motor, double idealDelay) {
+    int best = nearestDelay(motor.delayTimes, idealDelay);
+    return best < 0 ? noValue : motor.delayTimes[best] - idealDelay;
+}
+
+int motorNotes(const Motor& motor, const GuideRow& row) {
+    int notes = 0;
+    if (!(row.totalImpulse > 0)) return noteNoThrust | (row.flight.timeLimited ? noteTimeLimit : 0);
+    std::string letter = designationClass(motor.designation);
+    if (!letter.empty() && letter != row.impulseClass) notes |= noteClassDiffers;
+    if (!(row.specificImpulse >= 50 && row.specificImpulse <= 350)) notes |= noteOddIsp;
+    if (row.flight.timeLimited) notes |= noteTimeLimit;
+    return notes;
+}
+
+}  // namespace
 
 GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult& flight,
                   const GuideSettings& settings) {
     GuideRow row{};
     row.motor = &motor;
     row.totalImpulse = totalImpulse(motor);
-    row.impulseClass = impulseClass(row.totalImpulse);
+    row.impulseClass = row.totalImpulse > 0 ? impulseClass(row.totalImpulse) : "";
     row.burnTime = burnTime(motor);
     row.averageThrust = averageThrust(motor);
     row.launchMass = rows.launchMass;
     row.thrustToWeight = row.averageThrust / (row.launchMass * standardGravity);
+    row.specificImpulse = row.totalImpulse / (motor.propellantMass * standardGravity);
     row.flight = flight;
-    row.verdict = verdictFor(flight, settings.minRodSpeed, settings.maxAltitude);
-    row.idealDelay = row.verdict == verdictNoLiftoff ? noValue : flight.apogeeTime - row.burnTime;
+    bool flew = flight.apogee > 0;
+    row.idealDelay = flew ? flight.apogeeTime - row.burnTime : noValue;
     row.delay = chooseDelay(motor, row.idealDelay);
+    row.verdict = verdictFor(flight, delayMiss(motor, row.idealDelay),
+                             VerdictLimits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude});
+    row.ballastKg = noValue;
+    row.ballastIdealDelay = noValue;
+    if (flight.ballast == ballastFound || flight.ballast == ballastRodLimited) {
+        row.ballastKg = static_cast<double>(flight.ballastGrams) / 1000.0;
+        if (flight.ballasted.apogee > 0) row.ballastIdealDelay = flight.ballasted.apogeeTime - row.burnTime;
+        row.ballastDelay = chooseDelay(motor, row.ballastIdealDelay);
+    }
+    row.notes = motorNotes(motor, row);
     return row;
 }
 

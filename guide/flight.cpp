@@ -1,19 +1,9 @@
-// Flights of the guide: one rocket through the process-wide record, and the
-// pool of worker processes that flies them all.
-#ifndef _WIN32  // Windows: the workers are in workers_win.cpp
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
-#include <atomic>
-#include <cerrno>
+// Flights of the guide: one rocket through the process-wide record, its
+// observer, and the ballast search.
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <new>
+#include <limits>
+#include <map>
 
 #include "guide/guide.h"
 #include "sim/sim.h"
@@ -21,16 +11,22 @@
 namespace {
 
 constexpr double flightStep = 0.001;  // s, as rkt flies its report
+constexpr int64_t gramsLimit = int64_t(1) << 40;  // a ballast no real search meets
 
 // This process's copy of the tables the record points into.
 std::vector<double> machValues, cdValues, timeValues, thrustValues;
 
 // The observer's state: the rod's length until its top is passed, then NaN,
-// which no altitude reaches; the fastest speed seen and its Mach number.
+// which no altitude reaches; the fastest speed seen and its Mach number; the
+// ejection times still to come, in rising order, and the speeds met there.
 double rodThreshold;
 double rodSpeed;
 double fastestSpeed;
 double fastestMach;
+std::vector<double> ejectionTimes;
+std::vector<double> ejectionSpeeds;
+size_t nextEjection;
+double nextEjectionTime;
 
 void guideObserver() {
     if (state.h >= rodThreshold) {
@@ -43,59 +39,234 @@ void guideObserver() {
         fastestSpeed = state.v;
         fastestMach = state.mach;
     }
-}
-
-double apogeeWithBallast(double baseMass, int64_t grams, int32_t& flights) {
-    rocket.launchMass = baseMass + static_cast<double>(grams) / 1000.0;
-    simulateFlight(flightStep, nullptr);
-    ++flights;
-    return summary.hmax;
-}
-
-// The heaviest ballast in grams that still reaches the target, given that
-// the rocket without ballast does.
-int64_t searchBallast(double baseMass, double target, int32_t& flights) {
-    constexpr int64_t gramsLimit = int64_t(1) << 50;  // a bound no real search meets
-    int64_t reaches = 0;
-    int64_t misses = 1;
-    while (apogeeWithBallast(baseMass, misses, flights) >= target) {
-        reaches = misses;
-        if (misses >= gramsLimit) return reaches;
-        misses *= 2;
+    while (state.t >= nextEjectionTime) {
+        ejectionSpeeds[nextEjection++] = state.v;
+        nextEjectionTime = nextEjection < ejectionTimes.size() ? ejectionTimes[nextEjection] : noValue;
     }
-    while (misses - reaches > 1) {
-        int64_t middle = reaches + (misses - reaches) / 2;
-        if (apogeeWithBallast(baseMass, middle, flights) >= target) {
-            reaches = middle;
+}
+
+// Flies the installed rocket with its launch mass set to `launchMass`.
+FlightFigures flyOnce(const GuideRocket& guide, double rodLength, double launchMass) {
+    rocket.launchMass = launchMass;
+    double burn = guide.rows.timeValues.empty() ? 0 : guide.rows.timeValues.back();
+    ejectionTimes.clear();
+    for (double delay : guide.delays) ejectionTimes.push_back(burn + delay);
+    std::sort(ejectionTimes.begin(), ejectionTimes.end());
+    ejectionSpeeds.assign(ejectionTimes.size(), noValue);
+    nextEjection = 0;
+    nextEjectionTime = ejectionTimes.empty() ? noValue : ejectionTimes[0];
+    rodThreshold = rodLength;
+    rodSpeed = noValue;
+    fastestSpeed = 0;
+    fastestMach = 0;
+    simulateFlight(flightStep, guideObserver);
+
+    FlightFigures figures{};
+    figures.apogee = summary.hmax;
+    figures.apogeeTime = summary.tHmax;
+    figures.rodSpeed = rodSpeed;
+    figures.timeLimited = summary.flightTime > 1800 ? 1 : 0;
+    figures.ejectionSpeed = noValue;
+    int nearest = summary.hmax > 0 ? nearestDelay(guide.delays, summary.tHmax - burn) : -1;
+    if (nearest >= 0) {
+        double time = burn + guide.delays[nearest];
+        size_t at = static_cast<size_t>(std::lower_bound(ejectionTimes.begin(), ejectionTimes.end(), time) -
+                                        ejectionTimes.begin());
+        figures.ejectionSpeed = ejectionSpeeds[at];
+    }
+    return figures;
+}
+
+// The ballast search of one rocket: every flight it made, by grams.
+struct BallastSearch {
+    const GuideRocket* guide;
+    double rodLength;
+    double target;
+    double minRodSpeed;
+    int32_t* flights;
+    std::map<int64_t, FlightFigures> flown;
+
+    const FlightFigures& at(int64_t grams) {
+        auto found = flown.find(grams);
+        if (found != flown.end()) return found->second;
+        ++*flights;
+        double mass = guide->rows.launchMass + static_cast<double>(grams) / 1000.0;
+        return flown[grams] = flyOnce(*guide, rodLength, mass);
+    }
+    bool reaches(int64_t grams) { return at(grams).apogee >= target; }
+    bool safe(int64_t grams) { return at(grams).rodSpeed >= minRodSpeed; }  // false for NaN
+};
+
+// What a crossing is sought for: a margin that is 0 or more exactly when
+// the ballast is acceptable. The apogee's and the rod speed's, each as a
+// fraction of its limit, and the smaller of the two.
+double apogeeMargin(BallastSearch& search, const FlightFigures& figures) {
+    return figures.apogee / search.target - 1;
+}
+double rodMargin(BallastSearch& search, const FlightFigures& figures) {
+    if (!(search.minRodSpeed > 0)) return std::numeric_limits<double>::infinity();
+    return (std::isnan(figures.rodSpeed) ? 0 : figures.rodSpeed) / search.minRodSpeed - 1;
+}
+double bothMargins(BallastSearch& search, const FlightFigures& figures) {
+    return std::min(apogeeMargin(search, figures), rodMargin(search, figures));
+}
+using Measure = double (*)(BallastSearch& search, const FlightFigures& figures);
+
+// Where the quadratic through three flights (a line through two) meets
+// `level`, in grams: the root nearest the newest flight; NaN when there is
+// none.
+double interpolate(BallastSearch& search, Measure measure, const std::vector<int64_t>& points) {
+    size_t n = std::min<size_t>(points.size(), 3);
+    double g[3], y[3];
+    for (size_t i = 0; i < n; ++i) {
+        g[i] = static_cast<double>(points[points.size() - n + i]);
+        y[i] = measure(search, search.at(points[points.size() - n + i]));
+    }
+    if (n < 2) return noValue;
+    const double newest = g[n - 1];
+    // Divided differences: y = y0 + d1 (x - g0) + d2 (x - g0)(x - g1).
+    double d1 = (y[n - 1] - y[n - 2]) / (g[n - 1] - g[n - 2]);
+    double line = g[n - 1] - y[n - 1] / d1;
+    if (n < 3) return line;
+    double d01 = (y[1] - y[0]) / (g[1] - g[0]), d12 = (y[2] - y[1]) / (g[2] - g[1]);
+    double d2 = (d12 - d01) / (g[2] - g[0]);
+    // In u = x - newest: d2 u^2 + b u + y2 = 0, b the slope at the newest.
+    double slope = d12 + d2 * (g[2] - g[1]);
+    if (!(std::fabs(d2) > 0)) return line;
+    double disc = slope * slope - 4 * d2 * y[2];
+    if (!(disc >= 0)) return line;
+    double root = std::sqrt(disc);
+    double u1 = (-slope + root) / (2 * d2), u2 = (-slope - root) / (2 * d2);
+    double u = std::fabs(u1) < std::fabs(u2) ? u1 : u2;
+    return std::isfinite(u) ? newest + u : line;
+}
+
+// The heaviest ballast from `low` up whose margin is 0 or more,
+// given that `low` holds it, that the margin falls through 0 once
+// above it, and `high` (-1: none known yet) a ballast that does not hold it.
+// Each flight goes where the quadratic through the three latest flights
+// meets 0; once two estimates agree to a gram (or the bracket is a
+// few grams wide) the search flies the pair g, g + 1 at the estimate, so the
+// answer is proven by its own flight and the next gram's. Estimates stay
+// inside the bracket; steps that gain too little are followed by a
+// bisection.
+int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t high) {
+    const double base = search.guide->rows.launchMass * 1000.0;  // g
+    std::vector<int64_t> points{low};
+    if (high >= 0) points.push_back(high);
+    double previous = noValue;
+    int64_t widthBefore = gramsLimit, widthLast = gramsLimit;  // two steps and one step ago
+    auto fly = [&](int64_t grams) {
+        if (grams <= low || (high >= 0 && grams >= high)) return;
+        if (measure(search, search.at(grams)) >= 0) low = grams;
+        else high = grams;
+        points.push_back(grams);
+    };
+    while (high < 0 || high - low > 1) {
+        if (low >= gramsLimit) return low;
+        double estimate = interpolate(search, measure, points);
+        int64_t width = high < 0 ? gramsLimit : high - low;
+        if (high < 0) {
+            // Not bracketed yet: half as far again as the estimate, so the
+            // next flight is likely past the crossing (but a step of under
+            // 2 % of the mass as it is), and at most at twice the mass; an
+            // estimate behind the heaviest that holds (the margin still
+            // rising) goes half the mass on.
+            double most = std::min(2 * (base + static_cast<double>(low)) - base, static_cast<double>(gramsLimit));
+            double mass = base + static_cast<double>(low), step = estimate - static_cast<double>(low);
+            if (!(step > 0)) step = std::max(1.0, mass / 2);
+            else if (step >= mass / 50) step *= 1.5;
+            estimate = std::min(static_cast<double>(low) + step, most);
+        } else if (!(estimate > static_cast<double>(low) && estimate < static_cast<double>(high))) {
+            estimate = static_cast<double>(low) + static_cast<double>(width) / 2;
+        }
+        bool settled = std::fabs(estimate - previous) < 2 || (high >= 0 && width <= 3);
+        if (!settled && high >= 0 && width * 2 > widthBefore && width > 3)
+            estimate = static_cast<double>(low) + static_cast<double>(width) / 2;
+        widthBefore = widthLast;
+        widthLast = width;
+        previous = estimate;
+        if (settled) {
+            int64_t grams = static_cast<int64_t>(std::floor(estimate));
+            if (high >= 0) grams = std::clamp(grams, low, high - 1);
+            fly(grams);
+            fly(grams + 1);
         } else {
-            misses = middle;
+            int64_t grams = static_cast<int64_t>(std::llround(estimate));
+            if (high >= 0) grams = std::clamp(grams, low + 1, high - 1);
+            else grams = std::max(grams, low + 1);
+            fly(grams);
         }
     }
-    return reaches;
+    return low;
 }
 
-#ifndef _WIN32
-// The memory the workers share: the counter, then one result per rocket.
-struct SharedRun {
-    std::atomic<int> next;
-    FlightResult results[1];
-};
-static_assert(std::atomic<int>::is_always_lock_free, "the workers share the counter without locks");
-
-size_t sharedSize(size_t count) { return offsetof(SharedRun, results) + sizeof(FlightResult) * (count ? count : 1); }
-
-void workOn(SharedRun* run, const std::vector<RocketRows>& rockets, const FlightPlan& plan) {
-    int count = static_cast<int>(rockets.size());
+// A ballast whose apogee reaches the target when the rocket without
+// ballast does not: below its best launch mass the apogee rises with
+// ballast, and past it falls. -1 when none does (or the curve falls from
+// the start). Growing steps, then golden-section steps over the peak, each
+// ended as soon as one flight reaches the target.
+int64_t reachingBallast(BallastSearch& search) {
+    int64_t step = std::max<int64_t>(1, static_cast<int64_t>(search.guide->rows.launchMass * 1000 / 50));
+    if (search.at(step).apogee <= search.at(0).apogee) return -1;
+    if (search.reaches(step)) return step;
+    int64_t low = 0, middle = step, high = step;
     for (;;) {
-        int index = run->next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= count) return;
-        FlightResult result;
-        flyRocket(rockets[index], plan, result);
-        run->results[index] = result;
+        step *= 2;
+        high = middle + step;
+        if (high > gramsLimit) return -1;
+        if (search.reaches(high)) return high;
+        if (search.at(high).apogee <= search.at(middle).apogee) break;
+        low = middle;
+        middle = high;
     }
+    // The peak lies in (low, high); narrow it to a few grams.
+    while (high - low > 3) {
+        int64_t a = low + (high - low) * 382 / 1000, b = low + (high - low) * 618 / 1000;
+        if (a <= low) a = low + 1;
+        if (b <= a) b = a + 1;
+        if (b >= high) return -1;
+        if (search.reaches(a)) return a;
+        if (search.reaches(b)) return b;
+        if (search.at(a).apogee < search.at(b).apogee) low = a;
+        else high = b;
+    }
+    for (int64_t grams = low + 1; grams < high; ++grams)
+        if (search.reaches(grams)) return grams;
+    return -1;
 }
 
-#endif
+void findBallast(const GuideRocket& guide, const FlightPlan& plan, const FlightFigures& bare, FlightResult& result) {
+    BallastSearch search{&guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed, &result.flights, {}};
+    search.flown[0] = bare;
+    result.ballast = ballastCannotReach;
+    if (!(bare.apogee > 0)) return;  // more mass lifts no better
+    // The rod speed falls with mass: a rocket slow without ballast is
+    // slower with any.
+    if (!search.safe(0)) {
+        if (!search.reaches(0)) return;
+        result.ballast = ballastRodLimited;
+        result.ballastGrams = 0;
+        result.ballasted = bare;
+        return;
+    }
+    int64_t reaching = search.reaches(0) ? 0 : reachingBallast(search);
+    if (reaching < 0) return;
+    int64_t grams;
+    if (search.safe(reaching)) {
+        // Both hold up to the lighter of the two limits.
+        grams = crossing(search, bothMargins, reaching, -1);
+        result.ballast = search.reaches(grams + 1) ? ballastRodLimited : ballastFound;
+    } else {
+        // The rod speed ends below a ballast that reaches the target: the
+        // heaviest safe one may still reach it.
+        grams = crossing(search, rodMargin, 0, reaching);
+        if (!search.reaches(grams)) return;
+        result.ballast = ballastRodLimited;
+    }
+    result.ballastGrams = grams;
+    result.ballasted = search.at(grams);
+}
 
 }  // namespace
 
@@ -115,117 +286,33 @@ void installRocket(const RocketRows& rows) {
     setRocket(parameters);
 }
 
-void flyRocket(const RocketRows& rows, const FlightPlan& plan, FlightResult& result) {
-    installRocket(rows);
-    rodThreshold = plan.rodLength;
-    rodSpeed = noValue;
-    fastestSpeed = 0;
-    fastestMach = 0;
-    simulateFlight(flightStep, guideObserver);
+GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
+    return GuideRocket{rocketFor(motor, airframe), motor.delayTimes};
+}
 
+void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {
+    installRocket(guide.rows);
+    FlightFigures bare = flyOnce(guide, plan.rodLength, guide.rows.launchMass);
     result = FlightResult{};
-    result.apogee = summary.hmax;
-    result.apogeeTime = summary.tHmax;
+    result.apogee = bare.apogee;
+    result.apogeeTime = bare.apogeeTime;
     result.maxSpeed = summary.vmax;
     result.maxSpeedMach = fastestMach;
     result.maxAccel = summary.amax;
-    result.rodSpeed = rodSpeed;
+    result.rodSpeed = bare.rodSpeed;
+    result.ejectionSpeed = bare.ejectionSpeed;
+    result.timeLimited = bare.timeLimited;
     result.flights = 1;
     result.ballast = ballastNotAsked;
-    if (!std::isnan(plan.targetApogee)) {
-        if (summary.hmax >= plan.targetApogee) {
-            result.ballast = ballastFound;
-            result.ballastGrams = searchBallast(rows.launchMass, plan.targetApogee, result.flights);
-        } else {
-            result.ballast = ballastCannotReach;
-        }
-        rocket.launchMass = rows.launchMass;
-    }
+    result.ballasted = FlightFigures{noValue, noValue, noValue, noValue, 0};
+    if (!std::isnan(plan.targetApogee)) findBallast(guide, plan, bare, result);
+    rocket.launchMass = guide.rows.launchMass;
     result.done = 1;
 }
 
-double ballastApogee(const RocketRows& rows, int64_t grams) {
-    installRocket(rows);
-    int32_t flights = 0;
-    return apogeeWithBallast(rows.launchMass, grams, flights);
+FlightFigures ballastFlight(const GuideRocket& guide, double rodLength, int64_t grams) {
+    installRocket(guide.rows);
+    FlightFigures figures = flyOnce(guide, rodLength, guide.rows.launchMass + static_cast<double>(grams) / 1000.0);
+    rocket.launchMass = guide.rows.launchMass;
+    return figures;
 }
-
-#ifndef _WIN32
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
-}
-
-bool flyRockets(const std::vector<RocketRows>& rockets, const FlightPlan& plan, int jobs,
-                std::vector<FlightResult>& results, std::string& error) {
-    size_t count = rockets.size();
-    results.assign(count, FlightResult{});
-    if (jobs > static_cast<int>(count)) jobs = static_cast<int>(count);
-    if (jobs <= 1) {
-        for (size_t i = 0; i < count; ++i) flyRocket(rockets[i], plan, results[i]);
-        return true;
-    }
-
-    size_t size = sharedSize(count);
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-        error = std::string("shared memory for the workers: ") + std::strerror(errno);
-        return false;
-    }
-    auto* run = static_cast<SharedRun*>(memory);
-    new (&run->next) std::atomic<int>(0);
-    for (size_t i = 0; i < count; ++i) run->results[i] = FlightResult{};
-
-    // Nothing buffered may be written twice by a worker.
-    std::fflush(nullptr);
-    std::vector<pid_t> workers;
-    for (int j = 0; j < jobs; ++j) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            workOn(run, rockets, plan);
-            _exit(0);  // no exit handlers: they belong to the parent
-        }
-        if (pid < 0) {
-            error = std::string("cannot start a worker: ") + std::strerror(errno);
-            break;
-        }
-        workers.push_back(pid);
-    }
-    // Without any worker nothing would fly; with some, they take every rocket.
-    bool ok = !workers.empty();
-    for (pid_t pid : workers) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) {
-                status = -1;
-                break;
-            }
-        }
-        if (status != 0 && ok) {
-            ok = false;
-            if (status != -1 && WIFSIGNALED(status)) {
-                error = std::string("a worker was ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                        strsignal(WTERMSIG(status)) + ")";
-            } else if (status != -1 && WIFEXITED(status)) {
-                error = "a worker ended with status " + std::to_string(WEXITSTATUS(status));
-            } else {
-                error = "a worker was lost";
-            }
-        }
-    }
-    if (ok) {
-        for (size_t i = 0; i < count; ++i) {
-            results[i] = run->results[i];
-            if (run->results[i].done != 1) {
-                ok = false;
-                error = "a rocket was left unflown by the workers";
-            }
-        }
-    }
-    munmap(memory, size);
-    return ok;
-}
-#endif

@@ -1,45 +1,53 @@
 // guide: rkt-guide, the motor guide. It flies one rocket with every motor it
 // is given, on every core, and ranks them: is the motor strong enough (the
-// speed off the launch rod), how high does it go, which ejection delay suits.
+// speed off the launch rod), how high does it go, does one of its delays fire
+// near apogee, and what ballast brings it down to a target.
 //
 // The road of a run:
 //   readMotorSources (motor.h)  -> motors, bad files listed and skipped
 //   motorFits                   -> the motors that pass the filters
-//   rocketFor (motor.h)         -> the rocket rkt-par would describe for each
-//   flyRockets                  -> one FlightResult per rocket, on N workers
-//   guideRow, sortRows          -> the figures, the verdict, the order
-//   formatTable / formatCsv     -> standard output
-//   drawGuideChart              -> the chart image, saved and shown
+//   guideRocket                 -> the rocket rkt-par would describe for each
+//   flyRockets (workers.cpp)    -> one FlightResult per rocket, on N workers
+//   guideRow, sortRows          -> the figures, the verdict, the notes, the order
+//   formatTable / formatCsv     -> standard output, columns from guideColumns
+//   drawGuideChart              -> the chart image, saved and/or shown
 //
 // Flights: every flight goes through simulateFlight (sim.h) on the process-
 // wide record, exactly as rkt flies rkt.par: the rocket's rows are installed
 // into `rocket` (maxThrust and burnTime derived as the parameter reader does)
 // and flown with a 1 ms step. apogee, maxSpeed and maxAccel are therefore
 // the hmax, vmax and amax that rkt.out prints for the file rkt-par writes.
-// The step observer costs two comparisons per step: one for the rod speed
-// (the v of the first step whose h at the observer call is at least the rod
-// length) and one for the Mach number at the maximum speed.
+// The step observer of the same flight measures the rod speed (the v of the
+// first step whose h at the observer call is at least the rod length), the
+// Mach number at the maximum speed, and the speed at each ejection time
+// (the v of the first step whose t is at least burn time + delay).
 //
-// Workers: the record is process-wide, so flyRockets runs its workers as
-// processes (fork). They share one anonymous mapping: an atomic counter of
-// the next rocket to fly and one plain FlightResult per rocket. Each worker
-// takes indices until none is left; results do not depend on which worker
-// flew them, so the output is the same for every number of jobs. With one
-// job the rockets are flown in this process, and the record is left as the
-// last flight left it. Workers end with _exit: the parent's exit handlers
-// and buffered output stay the parent's (stdio is flushed before the fork).
+// Workers (workers.cpp): the record is process-wide, so flyRockets runs its
+// workers as processes (fork). They share one anonymous mapping: an atomic
+// counter of the next rocket, a stop flag and one plain FlightResult per
+// rocket. Results do not depend on which worker flew them, so the output is
+// the same for every number of jobs. A worker ends with its parent
+// (PR_SET_PDEATHSIG, and a check of its parent's id right after the fork);
+// the first worker that fails stops the others at once. When no worker can
+// be started the rockets fly in this process, as with one job. On Windows,
+// which has no fork, workers_win.cpp flies every rocket in the process.
 //
-// Ballast (a target apogee): ballast goes on in whole grams, launch mass =
-// the rocket's launch mass + grams / 1000. The search doubles the ballast
-// from 1 g while the apogee still reaches the target, then bisects between
-// the last mass that reaches it and the first that does not; it finds the
-// heaviest ballast that reaches the target when the apogee falls with mass
-// past that point (as it does past a rocket's best launch mass).
+// Ballast (a target apogee M): ballast goes on in whole grams, launch mass =
+// the rocket's launch mass + grams / 1000. The answer is the heaviest
+// ballast with which the apogee still reaches M and the speed off the rod is
+// still at least the minimum, and it is proven by flying it and one gram
+// more. The apogee over mass rises up to the rocket's best launch mass and
+// falls after it, and the rod speed falls with mass: the search follows the
+// smaller of the two margins (apogee over target, rod speed over minimum)
+// with quadratic interpolation through its latest flights, and flies the
+// pair g, g + 1 once two estimates agree. Below the best mass it first looks
+// for a ballast that reaches the target at all. About 6 flights per motor.
 //
 // Failure convention: operations that can fail return false with a one-line
 // message in `error` and print nothing; runGuide alone prints, with the
-// prefix "rkt-guide: ". Results are plain values owned by the caller; the
-// chart image is the caller's to destroyImage.
+// prefix "rkt-guide: ", every outside text through terminalText (tool.h).
+// Results are plain values owned by the caller; the chart image is the
+// caller's to destroyImage.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +72,9 @@ struct ClassRange {
 
 struct GuideSettings {
     Airframe figures{};
-    double rodLength = 1;             // m, --rod
+    double rodLength = 1;             // m, --rod, above 0
     double minRodSpeed = 15;          // m/s, --min-rod-speed
+    double delayTolerance = 2;        // s, --delay-tolerance
     double maxAltitude = noValue;     // m, --max-altitude; NaN: no limit
     double targetApogee = noValue;    // m, --target-apogee; NaN: no ballast
     double mountDiameter = noValue;   // mm, --mount-diameter; NaN: any
@@ -73,17 +82,19 @@ struct GuideSettings {
     std::vector<ClassRange> classes;  // --class; empty: every class
     SortKey sort = sortApogee;
     bool csv = false;
+    std::vector<int> columns;         // --columns, indices of guideColumns; empty: the default ones
     std::string chartFile;            // --chart; empty: none
-    bool show = false;
+    bool show = false;                // --show, with or without --chart
     int jobs = 0;                     // --jobs; 0: every core the process may use
     std::vector<std::string> sources; // motor files and folders
 };
 
-enum CommandLineResult { commandRun, commandHelp, commandVersion, commandError };
+enum CommandLineResult { commandRun, commandHelp, commandVersion, commandUsage, commandError };
 
 // getopt_long over the guide's options and the airframe options of tool.h.
-// commandError comes with the message (a usage error, status 2). A --drag
-// file is not read here (settings.figures.dragSource names it).
+// commandError comes with the message (a usage error, status 2);
+// commandUsage when no argument at all was given. A --drag file is not read
+// here (settings.figures.dragSource names it).
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error);
 extern const char* const guideHelpText;
 
@@ -91,32 +102,64 @@ extern const char* const guideHelpText;
 // ranges, separated by commas.
 bool parseClassList(const std::string& text, std::vector<ClassRange>& classes);
 
-// The filters: mount diameter within 0.5 mm, length at most the mount's,
-// impulse class among the ranges.
+// The standard motor diameter (13, 18, 24, 29, 38, 54, 75, 98, 152 mm)
+// within 2 mm of `diameter`, or NaN.
+double standardDiameter(double diameter);
+
+// The filters. Mount diameter: a diameter within 2 mm of a standard size
+// takes every motor within 2 mm of that size (75 takes the files that say
+// 76); any other diameter the motors within 0.5 mm of it. Length at most the
+// mount's; impulse class among the ranges.
 bool motorFits(const Motor& motor, const GuideSettings& settings);
 
 // ---- flights ----
 
+// A rocket to fly: the rows rkt-par writes and the motor's numeric delays,
+// whose ejection speeds the flight measures.
+struct GuideRocket {
+    RocketRows rows;
+    std::vector<double> delays;  // s, in the file's order
+};
+GuideRocket guideRocket(const Motor& motor, const Airframe& airframe);
+
 struct FlightPlan {
-    double rodLength;     // m
-    double targetApogee;  // m, NaN: no ballast search
+    double rodLength;        // m
+    double targetApogee;     // m, NaN: no ballast search
+    double minRodSpeed = 0;  // m/s, the slowest speed off the rod a ballast may leave
 };
 
-enum BallastState : int32_t { ballastNotAsked = 0, ballastFound = 1, ballastCannotReach = 2 };
+enum BallastState : int32_t {
+    ballastNotAsked = 0,
+    ballastFound = 1,        // the heaviest that reaches the target
+    ballastCannotReach = 2,  // no ballast that keeps the rod speed reaches it
+    ballastRodLimited = 3,   // the heaviest that keeps the rod speed; its apogee is still above the target
+};
 
-// One rocket's flight; plain data, so that worker processes can write it
+// One flight's figures.
+struct FlightFigures {
+    double apogee;         // m, summary.hmax
+    double apogeeTime;     // s, summary.tHmax
+    double rodSpeed;       // m/s, NaN when the rod's top was never reached
+    double ejectionSpeed;  // m/s at burn time + the nearest delay; NaN when there is none or it never came
+    int32_t timeLimited;   // 1 when the flight was cut at 1800 s
+};
+
+// One rocket's flights; plain data, so that worker processes can write it
 // into shared memory.
 struct FlightResult {
-    double apogee;        // m, summary.hmax
-    double apogeeTime;    // s, summary.tHmax
-    double maxSpeed;      // m/s, summary.vmax
-    double maxSpeedMach;  // Mach number at the maximum speed
-    double maxAccel;      // m/s^2, summary.amax
-    double rodSpeed;      // m/s, NaN when the rod's top was never reached
-    int64_t ballastGrams; // with ballastFound
+    double apogee;         // m, summary.hmax
+    double apogeeTime;     // s, summary.tHmax
+    double maxSpeed;       // m/s, summary.vmax
+    double maxSpeedMach;   // Mach number at the maximum speed
+    double maxAccel;       // m/s^2, summary.amax
+    double rodSpeed;       // m/s, NaN when the rod's top was never reached
+    double ejectionSpeed;  // m/s, as FlightFigures
+    int32_t timeLimited;   // 1 when cut at 1800 s
     BallastState ballast;
-    int32_t flights;      // flights flown for this rocket, the ballast search's included
-    int32_t done;         // 1 once written
+    int64_t ballastGrams;  // with ballastFound and ballastRodLimited
+    FlightFigures ballasted;  // the flight with that ballast
+    int32_t flights;       // flights flown for this rocket, the ballast search's included
+    int32_t done;          // 1 once written
 };
 
 // Puts the rocket into the process-wide record as the parameter reader
@@ -124,47 +167,77 @@ struct FlightResult {
 // points into this process's copy of the rows, kept until the next call.
 void installRocket(const RocketRows& rows);
 
-// Flies one rocket in this process (through the process-wide record).
-void flyRocket(const RocketRows& rows, const FlightPlan& plan, FlightResult& result);
+// Flies one rocket in this process (through the process-wide record); the
+// record's launch mass is the rocket's own again afterwards.
+void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& result);
 
-// The apogee of the rocket with `grams` of ballast, 1 ms step, no observer.
-double ballastApogee(const RocketRows& rows, int64_t grams);
+// One flight of the installed rocket with `grams` of ballast.
+FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
 
 // Flies every rocket on `jobs` workers (1: in this process); results[i]
-// belongs to rockets[i]. false when a worker could not be started or did
-// not end well; the message says which.
-bool flyRockets(const std::vector<RocketRows>& rockets, const FlightPlan& plan, int jobs,
-                std::vector<FlightResult>& results, std::string& error);
+// belongs to rockets[i]. When no worker process can be started the rockets
+// fly in this process and `fallback` says why. false when a worker did not
+// end well; the message says which and how.
+bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, int jobs,
+                std::vector<FlightResult>& results, std::string& fallback, std::string& error);
 
 // The processors this process may run on (at least 1).
 int usableCores();
 
 // ---- figures ----
 
-enum Verdict { verdictNoLiftoff, verdictSlow, verdictOverLimit, verdictOk };
-// "no-liftoff", "slow", "over-limit", "ok"
+enum Verdict { verdictNoLiftoff, verdictSlow, verdictWrongDelay, verdictOverLimit, verdictOk };
+// "no-liftoff", "slow", "wrong-delay", "over-limit", "ok"
 const char* verdictName(Verdict verdict);
-// The first that holds: never above the pad; off the rod below the minimum
-// speed or never at its top; apogee above the limit; else ok.
-Verdict verdictFor(const FlightResult& flight, double minRodSpeed, double maxAltitude);
 
-// The delay to use: of the motor's delays the one nearest `idealDelay` (ties
-// to the shorter), else "P" for a plugged motor, else "" (none given, or no
-// ideal delay).
+struct VerdictLimits {
+    double minRodSpeed;     // m/s
+    double delayTolerance;  // s
+    double maxAltitude;     // m, NaN: none
+};
+// The first that holds: never above the pad; off the rod below the minimum
+// speed or never at its top; the nearest delay fires more than the
+// tolerance before or after apogee (`delayMiss` = delay - ideal delay, NaN
+// when the motor is not judged on its delay); apogee above the limit; ok.
+Verdict verdictFor(const FlightResult& flight, double delayMiss, const VerdictLimits& limits);
+
+// Of `delays` the index of the one nearest `idealDelay` (ties to the
+// shorter), -1 when there is none or no ideal delay.
+int nearestDelay(const std::vector<double>& delays, double idealDelay);
+// The delay to use: the nearest as formatNumber writes it, else "P" for a
+// plugged motor, else "" (none given, or no ideal delay).
 std::string chooseDelay(const Motor& motor, double idealDelay);
+
+// Notes on odd motors, as bits of GuideRow::notes.
+enum MotorNote {
+    noteClassDiffers = 1,  // the curve's class is not the designation's letter
+    noteOddIsp = 2,        // specific impulse from the propellant mass outside 50 to 350 s
+    noteTimeLimit = 4,     // the flight was cut at 1800 s
+    noteNoThrust = 8,      // no impulse at all
+};
+// "class-differs odd-isp time-limit no-thrust", the notes present in this order.
+std::string notesText(int notes);
+// The class letter a designation starts with ("K" of "K475", "L" of
+// "2772L640-P", "1/2A" of "1/2A3T"), "" when it starts with none.
+std::string designationClass(const std::string& designation);
 
 struct GuideRow {
     const Motor* motor;
-    std::string impulseClass;
+    std::string impulseClass;  // "" without thrust
     double totalImpulse;    // N s
     double burnTime;        // s
     double averageThrust;   // N
     double launchMass;      // kg
     double thrustToWeight;  // averageThrust / (launchMass g)
+    double specificImpulse; // s, totalImpulse / (propellantMass g)
     double idealDelay;      // s, apogeeTime - burnTime; NaN without lift-off
     std::string delay;
+    double ballastKg;            // NaN without a ballast
+    double ballastIdealDelay;    // s, of the ballasted flight
+    std::string ballastDelay;    // the nearest delay for the ballasted flight
     FlightResult flight;
     Verdict verdict;
+    int notes;              // MotorNote bits
 };
 
 GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult& flight,
@@ -174,20 +247,68 @@ GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult
 // alphabetical; ties by name, maker, file and line, so the order is total.
 void sortRows(std::vector<GuideRow>& rows, SortKey key);
 
-// The aligned table (ballast column only when a target was given).
-std::string formatTable(const std::vector<GuideRow>& rows, bool withBallast);
-// RFC 4180 CSV with CRLF line ends, the header row first.
-std::string formatCsv(const std::vector<GuideRow>& rows);
-extern const char* const csvHeader;  // without the line end
+// ---- the columns, the table and the CSV ----
+
+// One column: its table heading (with the unit), its CSV and --columns
+// name, its unit, and how a cell is made: a number (NaN: empty) with the
+// decimals of the table and of the CSV, or a text.
+struct GuideColumn {
+    const char* heading;
+    const char* name;
+    const char* unit;  // "" for none
+    int tableDecimals, csvDecimals;
+    double (*number)(const GuideRow& row);     // null for a text column
+    std::string (*text)(const GuideRow& row);  // null for a number column
+    bool byDefault;      // in the table and CSV without --columns
+    bool ballastColumn;  // only with a target apogee (without --columns)
+};
+extern const GuideColumn guideColumns[];
+extern const int guideColumnCount;
+
+// "--columns LIST": CSV names separated by commas, or "all". false with the
+// message naming the word that is not a column.
+bool parseColumnList(const std::string& text, std::vector<int>& columns, std::string& error);
+
+// The columns of a run: --columns as given, else the default ones (the
+// ballast columns only with a target) and, when two rows are of one
+// designation and maker, the file column. The CSV's default is every column.
+std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings);
+
+// The aligned table; every text cell through terminalText.
+std::string formatTable(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
+// RFC 4180 CSV with CRLF line ends, the header row of CSV names first; the
+// texts keep their bytes.
+std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
 
 // ---- the chart ----
 
+// A box of the chart that no label may cover, or a label's own, in pixels
+// (both ends included).
+struct ChartBox {
+    int left, top, right, bottom;
+};
+struct ChartLayout {
+    std::vector<ChartBox> texts;    // every text drawn (labels, numbers, captions, axis labels, key
+                                    // lines) and the legend's frame
+    std::vector<ChartBox> markers;  // every motor's marker
+    int labelled;                   // motors named beside their marker
+    int numbered;                   // motors listed in the key by number and figures
+};
+
 // Apogee over total impulse, 640 x 480, 16 colours, in a memory image; null
-// when no image could be had.
-RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings);
-// Written through the safe replacement of platform/safefile.h.
+// when no image could be had. Each motor's label goes at the first free
+// place of eight around its marker, where it covers no other text, marker,
+// caption or the legend. A motor without one is numbered, its number at the
+// first free place beside its marker (when there is one), and listed in a
+// key under the chart with its number, name, impulse and apogee: the image
+// grows by the key's height. `layout`, when given, receives the boxes.
+RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
+                            ChartLayout* layout = nullptr);
+// Written through the safe replacement of platform/safefile.h: "FILE:
+// reason" on failure, and the old file is left as it was.
 bool saveGuideChart(const RasterImage* image, const std::string& fileName, std::string& error);
-// On the display (RKT_DISPLAY), until a key; returns the key.
+// On the display (RKT_DISPLAY), 480 rows at a time (the chart, then the
+// key's pages), each until a key; Esc ends early. Returns the last key.
 int showGuideChart(const RasterImage* image);
 
 // ---- the command ----

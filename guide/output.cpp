@@ -1,16 +1,85 @@
-// The guide's table and CSV.
+// The guide's columns, its table and its CSV.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "guide/guide.h"
-
-const char* const csvHeader =
-    "motor,maker,file,diameter_mm,length_mm,impulse_class,total_impulse_ns,burn_time_s,average_thrust_n,"
-    "launch_mass_kg,thrust_to_weight,rod_speed_ms,max_speed_ms,max_mach,max_accel_g,apogee_m,time_to_apogee_s,"
-    "ideal_delay_s,delay,ballast_kg,verdict";
+#include "tool/tool.h"
 
 namespace {
+
+bool flew(const GuideRow& row) { return row.flight.apogee > 0; }
+bool ballasted(const GuideRow& row) { return !std::isnan(row.ballastKg); }
+
+const char* ballastStatus(const GuideRow& row) {
+    switch (row.flight.ballast) {
+        case ballastFound: return "ok";
+        case ballastCannotReach: return "cannot-reach";
+        case ballastRodLimited: return "rod-limited";
+        case ballastNotAsked: break;
+    }
+    return "";
+}
+
+double ballastFigure(const GuideRow& row, double value) { return ballasted(row) ? value : noValue; }
+
+}  // namespace
+
+// The one description of the columns: the table, the CSV and --columns all
+// come from it, in this order.
+const GuideColumn guideColumns[] = {
+    {"motor", "motor", "", 0, 0, nullptr, [](const GuideRow& r) { return r.motor->designation; }, true, false},
+    {"maker", "maker", "", 0, 0, nullptr, [](const GuideRow& r) { return r.motor->maker; }, false, false},
+    {"file", "file", "", 0, 0, nullptr, [](const GuideRow& r) { return r.motor->file; }, false, false},
+    {"dia", "diameter_mm", "mm", 0, 3, [](const GuideRow& r) { return r.motor->diameter; }, nullptr, false,
+     false},
+    {"len", "length_mm", "mm", 0, 3, [](const GuideRow& r) { return r.motor->length; }, nullptr, false, false},
+    {"class", "impulse_class", "", 0, 0, nullptr, [](const GuideRow& r) { return r.impulseClass; }, true, false},
+    {"impulse", "total_impulse_ns", "N s", 1, 2, [](const GuideRow& r) { return r.totalImpulse; }, nullptr,
+     true, false},
+    {"burn", "burn_time_s", "s", 2, 3, [](const GuideRow& r) { return r.burnTime; }, nullptr, false, false},
+    {"thrust", "average_thrust_n", "N", 1, 3, [](const GuideRow& r) { return r.averageThrust; }, nullptr, false,
+     false},
+    {"mass", "launch_mass_kg", "kg", 3, 4, [](const GuideRow& r) { return r.launchMass; }, nullptr, false,
+     false},
+    {"T/W", "thrust_to_weight", "", 1, 3, [](const GuideRow& r) { return r.thrustToWeight; }, nullptr, false,
+     false},
+    {"rod", "rod_speed_ms", "m/s", 1, 3, [](const GuideRow& r) { return r.flight.rodSpeed; }, nullptr, true,
+     false},
+    {"vmax", "max_speed_ms", "m/s", 1, 3, [](const GuideRow& r) { return r.flight.maxSpeed; }, nullptr, false,
+     false},
+    {"Mach", "max_mach", "", 2, 3, [](const GuideRow& r) { return r.flight.maxSpeedMach; }, nullptr, false, false},
+    {"amax", "max_accel_g", "g", 1, 3, [](const GuideRow& r) { return r.flight.maxAccel / standardGravity; },
+     nullptr, false, false},
+    {"apogee", "apogee_m", "m", 1, 3, [](const GuideRow& r) { return r.flight.apogee; }, nullptr, true, false},
+    {"t-apogee", "time_to_apogee_s", "s", 2, 3,
+     [](const GuideRow& r) { return flew(r) ? r.flight.apogeeTime : noValue; }, nullptr, false, false},
+    {"ideal", "ideal_delay_s", "s", 1, 3, [](const GuideRow& r) { return r.idealDelay; }, nullptr, true, false},
+    {"delay", "delay", "s", 0, 0, nullptr, [](const GuideRow& r) { return r.delay; }, true, false},
+    {"eject", "ejection_speed_ms", "m/s", 1, 3, [](const GuideRow& r) { return r.flight.ejectionSpeed; },
+     nullptr, true, false},
+    {"verdict", "verdict", "", 0, 0, nullptr, [](const GuideRow& r) { return std::string(verdictName(r.verdict)); },
+     true, false},
+    {"ballast", "ballast_kg", "kg", 3, 4, [](const GuideRow& r) { return r.ballastKg; }, nullptr, true, true},
+    {"status", "ballast_status", "", 0, 0, nullptr, [](const GuideRow& r) { return std::string(ballastStatus(r)); },
+     true, true},
+    {"b-apogee", "ballast_apogee_m", "m", 1, 3,
+     [](const GuideRow& r) { return ballastFigure(r, r.flight.ballasted.apogee); }, nullptr, true, true},
+    {"b-rod", "ballast_rod_speed_ms", "m/s", 1, 3,
+     [](const GuideRow& r) { return ballastFigure(r, r.flight.ballasted.rodSpeed); }, nullptr, true, true},
+    {"b-ideal", "ballast_ideal_delay_s", "s", 1, 3, [](const GuideRow& r) { return r.ballastIdealDelay; },
+     nullptr, true, true},
+    {"b-delay", "ballast_delay", "s", 0, 0, nullptr, [](const GuideRow& r) { return r.ballastDelay; }, true, true},
+    {"b-eject", "ballast_ejection_speed_ms", "m/s", 1, 3,
+     [](const GuideRow& r) { return ballastFigure(r, r.flight.ballasted.ejectionSpeed); }, nullptr, false, true},
+    {"notes", "notes", "", 0, 0, nullptr, [](const GuideRow& r) { return notesText(r.notes); }, true, false},
+};
+const int guideColumnCount = sizeof guideColumns / sizeof guideColumns[0];
+
+namespace {
+
+constexpr int fileColumn = 2;
 
 // A number with `decimals` after the point; empty for NaN (does not apply).
 std::string fixed(double value, int decimals) {
@@ -20,15 +89,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-bool liftedOff(const GuideRow& row) { return row.verdict != verdictNoLiftoff; }
-
-std::string ballastText(const GuideRow& row, int decimals) {
-    switch (row.flight.ballast) {
-        case ballastFound: return fixed(static_cast<double>(row.flight.ballastGrams) / 1000.0, decimals);
-        case ballastCannotReach: return "cannot reach";
-        case ballastNotAsked: break;
-    }
-    return "";
+std::string cellText(const GuideColumn& column, const GuideRow& row, bool table) {
+    if (column.text != nullptr) return column.text(row);
+    return fixed(column.number(row), table ? column.tableDecimals : column.csvDecimals);
 }
 
 std::string csvField(const std::string& text) {
@@ -48,113 +111,113 @@ size_t textColumns(const std::string& text) {
     return count;
 }
 
-struct Column {
-    const char* heading;
-    bool numeric;  // right-aligned
-};
+std::vector<std::vector<std::string>> tableCells(const std::vector<GuideRow>& rows, const std::vector<int>& columns) {
+    std::vector<std::vector<std::string>> cells;
+    for (const GuideRow& row : rows) {
+        std::vector<std::string> line;
+        for (int c : columns) {
+            const GuideColumn& column = guideColumns[c];
+            std::string text = cellText(column, row, true);
+            line.push_back(column.text != nullptr ? terminalText(text) : text);
+        }
+        cells.push_back(std::move(line));
+    }
+    return cells;
+}
 
 }  // namespace
 
-std::string formatCsv(const std::vector<GuideRow>& rows) {
-    std::string out = std::string(csvHeader) + "\r\n";
+bool parseColumnList(const std::string& text, std::vector<int>& columns, std::string& error) {
+    columns.clear();
+    if (text == "all") {
+        for (int c = 0; c < guideColumnCount; ++c) columns.push_back(c);
+        return true;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int found = -1;
+        for (int c = 0; c < guideColumnCount; ++c)
+            if (name == guideColumns[c].name) found = c;
+        if (found < 0) {
+            error = "--columns: '" + terminalText(name) + "' is not a column (see --help)";
+            return false;
+        }
+        if (std::find(columns.begin(), columns.end(), found) != columns.end()) {
+            error = "--columns: '" + name + "' is given twice";
+            return false;
+        }
+        columns.push_back(found);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings) {
+    if (!settings.columns.empty()) return settings.columns;
+    std::vector<int> columns;
+    for (int c = 0; c < guideColumnCount; ++c) {
+        if (settings.csv) {
+            columns.push_back(c);
+            continue;
+        }
+        const GuideColumn& column = guideColumns[c];
+        if (column.byDefault && (!column.ballastColumn || !std::isnan(settings.targetApogee))) columns.push_back(c);
+    }
+    if (settings.csv) return columns;
+    // Two rows of one designation and maker are told apart by their files.
+    std::set<std::pair<std::string, std::string>> seen;
     for (const GuideRow& row : rows) {
-        const FlightResult& f = row.flight;
-        bool flew = liftedOff(row);
-        const std::string fields[] = {
-            row.motor->designation,
-            row.motor->maker,
-            row.motor->file,
-            fixed(row.motor->diameter, 3),
-            fixed(row.motor->length, 3),
-            row.impulseClass,
-            fixed(row.totalImpulse, 2),
-            fixed(row.burnTime, 3),
-            fixed(row.averageThrust, 3),
-            fixed(row.launchMass, 4),
-            fixed(row.thrustToWeight, 3),
-            fixed(f.rodSpeed, 3),
-            fixed(f.maxSpeed, 3),
-            fixed(f.maxSpeedMach, 3),
-            fixed(f.maxAccel / standardGravity, 3),
-            fixed(f.apogee, 3),
-            flew ? fixed(f.apogeeTime, 3) : "",
-            fixed(row.idealDelay, 3),
-            row.delay,
-            ballastText(row, 4),
-            verdictName(row.verdict),
-        };
-        bool first = true;
-        for (const std::string& field : fields) {
-            if (!first) out += ',';
-            out += csvField(field);
-            first = false;
+        if (!seen.insert({row.motor->designation, row.motor->maker}).second) {
+            columns.push_back(fileColumn);
+            break;
+        }
+    }
+    return columns;
+}
+
+std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns) {
+    std::string out;
+    for (size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + std::string(guideColumns[columns[i]].name);
+    out += "\r\n";
+    for (const GuideRow& row : rows) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i) out += ',';
+            out += csvField(cellText(guideColumns[columns[i]], row, false));
         }
         out += "\r\n";
     }
     return out;
 }
 
-std::string formatTable(const std::vector<GuideRow>& rows, bool withBallast) {
-    const Column columns[] = {
-        {"motor", false},     {"maker", false},      {"class", false},   {"impulse[Ns]", true},
-        {"dia[mm]", true},    {"len[mm]", true},     {"burn[s]", true},  {"thrust[N]", true},
-        {"mass[kg]", true},   {"T/W", true},         {"rod[m/s]", true}, {"vmax[m/s]", true},
-        {"Mach", true},       {"amax[g]", true},     {"apogee[m]", true}, {"t-apogee[s]", true},
-        {"ideal[s]", true},   {"delay", false},      {"ballast[kg]", true}, {"verdict", false},
-        {"file", false},
-    };
-    constexpr size_t columnCount = sizeof columns / sizeof columns[0];
-    constexpr size_t ballastColumn = 18;
-
-    std::vector<std::vector<std::string>> cells;
-    for (const GuideRow& row : rows) {
-        const FlightResult& f = row.flight;
-        bool flew = liftedOff(row);
-        cells.push_back({
-            row.motor->designation,
-            row.motor->maker,
-            row.impulseClass,
-            fixed(row.totalImpulse, 1),
-            fixed(row.motor->diameter, 0),
-            fixed(row.motor->length, 0),
-            fixed(row.burnTime, 2),
-            fixed(row.averageThrust, 1),
-            fixed(row.launchMass, 3),
-            fixed(row.thrustToWeight, 1),
-            fixed(f.rodSpeed, 1),
-            fixed(f.maxSpeed, 1),
-            fixed(f.maxSpeedMach, 2),
-            fixed(f.maxAccel / standardGravity, 1),
-            fixed(f.apogee, 1),
-            flew ? fixed(f.apogeeTime, 2) : "",
-            fixed(row.idealDelay, 2),
-            row.delay,
-            ballastText(row, 3),
-            verdictName(row.verdict),
-            row.motor->file,
-        });
+std::string formatTable(const std::vector<GuideRow>& rows, const std::vector<int>& columns) {
+    std::vector<std::vector<std::string>> cells = tableCells(rows, columns);
+    std::vector<size_t> widths;
+    bool anyUnit = false;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const GuideColumn& column = guideColumns[columns[c]];
+        size_t width = std::max(textColumns(column.heading), textColumns(column.unit));
+        for (const auto& line : cells) width = std::max(width, textColumns(line[c]));
+        widths.push_back(width);
+        anyUnit = anyUnit || column.unit[0] != '\0';
     }
 
-    size_t widths[columnCount];
-    for (size_t c = 0; c < columnCount; ++c) {
-        widths[c] = textColumns(columns[c].heading);
-        for (const auto& line : cells) widths[c] = std::max(widths[c], textColumns(line[c]));
-    }
-
+    // Headings, the units under them, then the rows; numbers to the right.
     std::string out;
-    auto addLine = [&](auto cellText) {
+    auto addLine = [&](auto cell) {
         std::string line;
-        for (size_t c = 0; c < columnCount; ++c) {
-            if (c == ballastColumn && !withBallast) continue;
-            std::string text = cellText(c);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            std::string text = cell(c);
             std::string pad(widths[c] - textColumns(text), ' ');
-            if (!line.empty()) line += "  ";
-            line += columns[c].numeric ? pad + text : text + pad;
+            if (c > 0) line += "  ";
+            line += guideColumns[columns[c]].number != nullptr ? pad + text : text + pad;
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     };
-    addLine([&](size_t c) { return std::string(columns[c].heading); });
+    addLine([&](size_t c) { return std::string(guideColumns[columns[c]].heading); });
+    if (anyUnit) addLine([&](size_t c) { return std::string(guideColumns[columns[c]].unit); });
     for (const auto& line : cells) addLine([&](size_t c) { return line[c]; });
     return out;
 }

@@ -11,8 +11,9 @@ int usableCores() {
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
-bool flyRockets(const std::vector<RocketRows>& rockets, const FlightPlan& plan, int,
-                std::vector<FlightResult>& results, std::string&) {
+bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, int,
+                std::vector<FlightResult>& results, std::string& fallback, std::string&) {
+    fallback.clear();
     results.assign(rockets.size(), FlightResult{});
     for (size_t i = 0; i < rockets.size(); ++i) flyRocket(rockets[i], plan, results[i]);
     return true;

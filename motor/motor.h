@@ -110,6 +110,7 @@ bool readMotorFile(const std::string& path, std::vector<Motor>& motors, std::str
 struct MotorSources {
     std::vector<Motor> motors;          // sources in the order given, folders by path; duplicates dropped
     std::vector<std::string> problems;  // one message per file skipped ("FILE:LINE: reason")
+    std::vector<std::string> duplicates;  // "FILE:LINE" of each motor left out as a duplicate
     int filesRead;                      // motor files read successfully
 };
 
@@ -118,9 +119,11 @@ struct MotorSources {
 // are followed, links to folders are not. What a name found there is, is
 // checked when it is read, on the open file: a device, a FIFO, a dangling
 // link or a file above the limit is a bad file like any other. A file given
-// by name is read whatever its name. The same motor found twice (maker, designation, times
-// and thrusts equal) is kept once, the first time it is met; two curves under
-// one name are both kept, told apart by Motor::file.
+// by name is read whatever its name. The same motor found twice (designation,
+// maker, diameter, length, delays, both masses, times and thrusts all equal)
+// is kept once, the first time it is met, and the others are listed in
+// `duplicates`; motors that differ in any of these are all kept, told apart
+// by Motor::file.
 //
 // One regular file given alone: a bad file fails (false, error). Otherwise a
 // bad file goes to `problems` and is skipped. False (with error) when a path

@@ -67,8 +67,12 @@ bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& file
     return true;
 }
 
-bool sameCurve(const Motor& a, const Motor& b) {
-    return a.timeValues == b.timeValues && a.thrustValues == b.thrustValues;
+// The same motor: every figure of the file equal (the delays as read).
+bool sameMotor(const Motor& a, const Motor& b) {
+    return a.designation == b.designation && a.maker == b.maker && a.diameter == b.diameter &&
+           a.length == b.length && a.delayTimes == b.delayTimes && a.plugged == b.plugged &&
+           a.propellantMass == b.propellantMass && a.totalMass == b.totalMass && a.timeValues == b.timeValues &&
+           a.thrustValues == b.thrustValues;
 }
 
 }  // namespace
@@ -131,9 +135,12 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
         for (Motor& motor : motors) {
             std::vector<size_t>& same = byName[motor.maker + '\0' + motor.designation];
             bool seen = std::any_of(same.begin(), same.end(), [&](size_t i) {
-                return sameCurve(sources.motors[i], motor);
+                return sameMotor(sources.motors[i], motor);
             });
-            if (seen) continue;
+            if (seen) {
+                sources.duplicates.push_back(motor.file + ":" + std::to_string(motor.line));
+                continue;
+            }
             same.push_back(sources.motors.size());
             sources.motors.push_back(std::move(motor));
         }

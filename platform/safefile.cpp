@@ -2,6 +2,7 @@
 #include "platform/safefile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,6 +399,72 @@ void abandonReplace(ReplaceFile* file) {
     if (!file->stream) return;
     removePending(file);
     file->backend->abandon(file);
+}
+
+// --- commits finished later ---
+
+namespace {
+
+struct LaterCommit {
+    FILE* stream;
+    pthread_t thread;
+    bool threaded;
+    int syncError;
+    void (*failed)(int error);
+    char target[replaceNameSize];
+    char temporary[replaceNameSize];
+};
+// In the order committed; more at once are committed at once.
+constexpr int laterCount = 8;
+LaterCommit laterCommits[laterCount];
+int laterUsed;
+
+void* syncLater(void* argument) {
+    auto* later = static_cast<LaterCommit*>(argument);
+    later->syncError = fsync(fileno(later->stream)) == 0 ? 0 : errno;
+    return nullptr;
+}
+
+}  // namespace
+
+bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
+    if (!file->stream) return false;
+    if (file->backend != &replaceOnDisk || file->inPlace || file->rule != replaceAsBefore)
+        return commitReplace(file);
+    errno = 0;
+    if (laterUsed == laterCount || std::fflush(file->stream) != 0 || std::ferror(file->stream))
+        return commitReplace(file);
+    static bool finishRegistered = false;
+    if (!finishRegistered) {
+        std::atexit(finishReplacements);
+        finishRegistered = true;
+    }
+    removePending(file);
+    LaterCommit* later = &laterCommits[laterUsed++];
+    later->stream = file->stream;
+    later->failed = failed;
+    std::memcpy(later->target, file->target, sizeof later->target);
+    std::memcpy(later->temporary, file->temporary, sizeof later->temporary);
+    file->stream = nullptr;
+    file->temporary[0] = '\0';
+    later->threaded = pthread_create(&later->thread, nullptr, syncLater, later) == 0;
+    if (!later->threaded) syncLater(later);
+    return true;
+}
+
+void finishReplacements() {
+    for (int i = 0; i < laterUsed; ++i) {
+        LaterCommit* later = &laterCommits[i];
+        errno = 0;
+        if (later->threaded) pthread_join(later->thread, nullptr);
+        int error = later->syncError;
+        if (std::fclose(later->stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        if (error == 0 && rename(later->temporary, later->target) != 0) error = errno;
+        if (error != 0) unlink(later->temporary);
+        unwatchTemporary(later->temporary);
+        if (error != 0 && later->failed) later->failed(error);
+    }
+    laterUsed = 0;
 }
 
 const char* replaceError(const ReplaceFile* file) {

@@ -99,6 +99,22 @@ bool commitReplace(ReplaceFile* file);
 // Closes the stream and drops the new contents; the old file stays.
 void abandonReplace(ReplaceFile* file);
 
+// ---- Commits finished later ----
+// commitReplaceLater flushes the stream now (a failure then is the same as
+// commitReplace's, and returns false) and starts syncing the file to the
+// disk on a thread of its own; finishReplacements waits for those syncs and
+// renames each file over its target, in the order they were committed. A file
+// takes its place only once synced, so a crash leaves each target old or new.
+// A sync, close or rename that fails later drops that file and leaves its
+// target as it was; `failed`, when not null, is then called with the errno
+// of the failure (from finishReplacements). The handle is free for another
+// beginReplace at once. Files not on the disk backend, written in place or
+// under a stricter rule than the default are committed at once. Replacements
+// still waiting when the process exits are finished then. On Windows
+// commitReplaceLater is commitReplace.
+bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error) = nullptr);
+void finishReplacements();
+
 // The text of the reason for the last failure: as strerror gives it, or the
 // library's own words for a refusal of the stricter rules.
 const char* replaceError(const ReplaceFile* file);

@@ -440,6 +440,12 @@ void abandonReplace(ReplaceFile* file) {
     file->backend->abandon(file);
 }
 
+// Committed at once here: the file is in place when this returns, and a
+// failure is told by the result.
+bool commitReplaceLater(ReplaceFile* file, void (*)(int error)) { return commitReplace(file); }
+
+void finishReplacements() {}
+
 const char* replaceError(const ReplaceFile* file) {
     if (file->reason) return file->reason;
     return std::strerror(file->error != 0 ? file->error : EIO);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,57 @@ TEST_F(ApogeeChart, ApogeeAxisGridTicksAndTheMarkOfThePropellantMass) {
     EXPECT_EQ(differences(chart, tph, x - 12, 6, x + 11, 19), 0);
     Snapshot unit = drawnAlone([] { drawHaloText(10, 10, "h[m]", colourBlack, colourWhite); });
     EXPECT_EQ(differences(chart, unit, 0, 0, 60, 19), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The chart and the record it leaves, for a count of sweep workers.
+struct Swept {
+    Snapshot screen;
+    FlightState state;
+    FlightSummary summary;
+    double launchMass;
+};
+
+Swept sweptWith(int workers) {
+    apogeeWorkers = workers;
+    state = FlightState{};
+    summary = FlightSummary{};
+    drawApogeeChart();
+    apogeeWorkers = 1;
+    return Swept{snapshot(), state, summary, rocket.launchMass};
+}
+
+TEST_F(ChartTest, AnyCountOfSweepWorkersDrawsTheSameChartAndLeavesTheSameRecord) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        TestRocket rocket;
+        double launchMass, propellantMass;
+    } cases[] = {
+        {"the example", TestRocket::example(), 0.09, 0.01},
+        {"a motor too weak to lift any mass", TestRocket{{0.0, 1.0}, {0.5, 0.5}, {0.0, 1.0}, {0.0, 0.01}}, 0.09, 0.01},
+        // Mach 0 lies in no interval: each flight starts with the cd the one
+        // before it left, so the flights are flown one after another.
+        {"a drag table that gives nothing at Mach 0", TestRocket{{nan, 0.2, 3.0}, {0.5, 0.6, 0.7}, {0.0, 0.2, 0.9, 1.4},
+                                                                 {0.0, 14.0, 6.0, 0.0}},
+         0.09, 0.01},
+        {"no propellant", TestRocket::example(), 0.09, 0.0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.rocket.install(4.5e-4, c.launchMass, c.propellantMass);
+        Swept one = sweptWith(1);
+        for (int workers : {2, 7, 32}) {
+            Swept many = sweptWith(workers);
+            EXPECT_TRUE(many.screen == one.screen) << workers;
+            EXPECT_EQ(std::memcmp(&many.state, &one.state, sizeof(FlightState)), 0) << workers;
+            EXPECT_EQ(std::memcmp(&many.summary, &one.summary, sizeof(FlightSummary)), 0) << workers;
+            EXPECT_EQ(many.launchMass, c.launchMass);
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "charts/internal.h"
+
 #include "support.h"
 
 namespace {
@@ -76,23 +78,20 @@ TEST_F(Canvas, TextCellTopIsFourRowsAboveY) {
 }
 
 TEST_F(Canvas, HaloTextIsTheTextOverItsFiveByFiveSpread) {
-    const char* text = "F[N]";
-    for (int x0 : {1, 300}) {  // next to the border, the copies beyond it are clipped
-        Snapshot plain = drawnAlone([&] { drawText(static_cast<int16_t>(x0), 10, text, colourWhite); });
-        Snapshot halo =
-            drawnAlone([&] { drawHaloText(static_cast<int16_t>(x0), 10, text, colourBlue, colourWhite); });
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 400; ++x) {
-                bool spread = false;
+    // The halo is what 25 copies of the text moved by -2..2 in x and y would
+    // draw; next to a border and beyond it, the copies are clipped.
+    for (const char* text : {"F[N]", "\xdb\x01~ g"})
+        for (auto [x0, y0] : {std::pair{1, 10}, std::pair{300, 10}, std::pair{610, 478}, std::pair{-20, -9}}) {
+            SCOPED_TRACE(testing::Message() << text << " at " << x0 << "," << y0);
+            auto x = static_cast<int16_t>(x0), y = static_cast<int16_t>(y0);
+            Snapshot copies = drawnAlone([&] {
                 for (int dx = -2; dx <= 2; ++dx)
-                    for (int dy = -2; dy <= 2; ++dy) {
-                        int sx = x - dx, sy = y - dy;
-                        if (sx >= 0 && sy >= 0 && plain[sy * 640 + sx] == colourWhite) spread = true;
-                    }
-                int16_t expected = plain[y * 640 + x] == colourWhite ? colourWhite : spread ? colourBlue : 0;
-                ASSERT_EQ(halo[y * 640 + x], expected) << x << "," << y;
-            }
-    }
+                    for (int dy = -2; dy <= 2; ++dy)
+                        drawText(static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), text, colourBlue);
+                drawText(x, y, text, colourWhite);
+            });
+            EXPECT_TRUE(copies == drawnAlone([&] { drawHaloText(x, y, text, colourBlue, colourWhite); }));
+        }
 }
 
 TEST_F(Canvas, TimeAxisTicksByWholeSeconds) {

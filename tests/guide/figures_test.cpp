@@ -18,27 +18,29 @@ FlightResult flight(double apogee, double rodSpeed) {
 
 TEST(GuideVerdict, FirstThatHoldsInOrder) {
     struct Case {
-        double apogee, rodSpeed, minRodSpeed, maxAltitude;
+        double apogee, rodSpeed, delayMiss, minRodSpeed, maxAltitude;
         Verdict expected;
     };
     const Case cases[] = {
-        {0, noValue, 15, 100, verdictNoLiftoff},   // never above the pad
-        {0, 0, 0, noValue, verdictNoLiftoff},      // on the pad even with a rod of 0
-        {0.5, noValue, 15, noValue, verdictSlow},  // never at the rod's top
-        {500, 14.999, 15, 100, verdictSlow},       // slow comes before over-limit
-        {500, 15, 15, noValue, verdictOk},         // exactly the minimum is enough
-        {3000.001, 30, 15, 3000, verdictOverLimit},
-        {3000, 30, 15, 3000, verdictOk},           // at the limit is not over it
-        {1e6, 30, 15, noValue, verdictOk},         // no limit given
+        {0, noValue, 3, 15, 100, verdictNoLiftoff},       // never above the pad
+        {0, 0, noValue, 0, noValue, verdictNoLiftoff},    // on the pad even with a slow limit of 0
+        {0.5, noValue, 0, 15, noValue, verdictSlow},      // never at the rod's top
+        {500, 14.999, 9, 15, 100, verdictSlow},           // slow comes before a wrong delay
+        {500, 15, 0, 15, noValue, verdictOk},             // exactly the minimum is enough
+        {500, 30, -7, 15, 100, verdictWrongDelay},        // fires 7 s before apogee, before over-limit
+        {500, 30, 2.5, 15, noValue, verdictWrongDelay},   // fires 2.5 s after apogee
+        {500, 30, 2, 15, noValue, verdictOk},             // at the tolerance is still ok
+        {500, 30, -2, 15, noValue, verdictOk},
+        {500, 30, noValue, 15, noValue, verdictOk},       // plugged or no delays: not judged
+        {3000.001, 30, 1, 15, 3000, verdictOverLimit},
+        {3000, 30, 1, 15, 3000, verdictOk},               // at the limit is not over it
+        {1e6, 30, 0, 15, noValue, verdictOk},             // no limit given
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(verdictFor(flight(c.apogee, c.rodSpeed), c.minRodSpeed, c.maxAltitude), c.expected)
-            << "apogee " << c.apogee << " rod " << c.rodSpeed;
+        EXPECT_EQ(verdictFor(flight(c.apogee, c.rodSpeed), c.delayMiss, VerdictLimits{c.minRodSpeed, 2, c.maxAltitude}),
+                  c.expected)
+            << "apogee " << c.apogee << " rod " << c.rodSpeed << " miss " << c.delayMiss;
     }
-    EXPECT_STREQ(verdictName(verdictNoLiftoff), "no-liftoff");
-    EXPECT_STREQ(verdictName(verdictSlow), "slow");
-    EXPECT_STREQ(verdictName(verdictOverLimit), "over-limit");
-    EXPECT_STREQ(verdictName(verdictOk), "ok");
 }
 
 Motor motorWithDelays(std::vector<double> delays, bool plugged) {
@@ -120,13 +122,25 @@ Motor sizedMotor(double diameter, double length, double impulse) {
 }
 
 TEST(GuideFilters, MountDiameterLengthAndClass) {
+    // Standard sizes take the files within 2 mm (75 and 76); others 0.5 mm.
+    struct Case {
+        double mount, motor;
+        bool fits;
+    };
+    const Case cases[] = {
+        {75, 76, true},   {76, 75, true},   {75, 75, true},    {75, 77.1, false}, {54, 54.5, true},
+        {54, 52, true},   {54, 56.1, false}, {54, 38, false},  {29, 29.4, true},  {98, 98, true},
+        {45, 45.5, true}, {45, 45.6, false}, {45, 44, false},  {40, 38, true},    {152, 150, true},
+        {110, 111, false},
+        {18, 13, false},
+    };
     GuideSettings settings;
-    settings.mountDiameter = 54;
-    EXPECT_TRUE(motorFits(sizedMotor(54, 400, 100), settings));
-    EXPECT_TRUE(motorFits(sizedMotor(54.5, 400, 100), settings));
-    EXPECT_TRUE(motorFits(sizedMotor(53.5, 400, 100), settings));
-    EXPECT_FALSE(motorFits(sizedMotor(54.6, 400, 100), settings));
-    EXPECT_FALSE(motorFits(sizedMotor(38, 400, 100), settings));
+    for (const Case& c : cases) {
+        settings.mountDiameter = c.mount;
+        EXPECT_EQ(motorFits(sizedMotor(c.motor, 400, 100), settings), c.fits) << c.mount << " and " << c.motor;
+    }
+    EXPECT_EQ(standardDiameter(76), 75);
+    EXPECT_TRUE(std::isnan(standardDiameter(45)));
 
     settings = GuideSettings{};
     settings.mountLength = 400;
@@ -139,6 +153,76 @@ TEST(GuideFilters, MountDiameterLengthAndClass) {
     EXPECT_TRUE(motorFits(sizedMotor(24, 70, 6), settings));    // C
     EXPECT_TRUE(motorFits(sizedMotor(24, 70, 40), settings));   // E
     EXPECT_FALSE(motorFits(sizedMotor(24, 70, 41), settings));  // F
+}
+
+TEST(GuideNotes, OddMotorsAreNamed) {
+    struct Case {
+        const char* designation;
+        double impulse;         // N s, the curve's
+        double propellantMass;  // kg
+        int32_t timeLimited;
+        const char* notes;
+        const char* impulseClass;
+    };
+    const Case cases[] = {
+        {"K475", 1393.9, 0.7, 0, "", "K"},                          // Isp 203 s
+        {"M1939W", 10368.6, 5.0, 0, "class-differs", "N"},          // an "M" whose curve is an N
+        {"2772L640-P", 2772, 1.4, 0, "", "L"},                      // impulse in front of the letter
+        {"1/2A3T", 1.0, 0.0006, 0, "", "1/2A"},                     // Isp 170 s
+        {"T1", 100, 0.00706, 0, "class-differs odd-isp", "G"},      // Isp 1445 s
+        {"G40", 100, 0.3, 0, "odd-isp", "G"},                       // Isp 34 s
+        {"G40", 100, 0.05, 1, "time-limit", "G"},                   // cut at 1800 s
+        {"Z0", 0, 0.01, 0, "no-thrust", ""},                        // no class, not 1/8A
+        {"test", 100, 0.05, 0, "", "G"},                            // no letter to compare
+    };
+    for (const Case& c : cases) {
+        Motor m = sizedMotor(29, 100, c.impulse);
+        m.designation = c.designation;
+        m.propellantMass = c.propellantMass;
+        FlightResult f = flight(300, 30);
+        f.timeLimited = c.timeLimited;
+        RocketRows rows{};
+        rows.launchMass = 0.5;
+        GuideRow r = guideRow(m, rows, f, GuideSettings{});
+        EXPECT_EQ(notesText(r.notes), c.notes) << c.designation;
+        EXPECT_EQ(r.impulseClass, c.impulseClass) << c.designation;
+    }
+}
+
+// The delay in the verdict through guideRow: the row's ideal delay against
+// the motor's delays, a 0 delay judged like any other.
+TEST(GuideVerdict, DelayOfTheMotorAgainstTheIdealDelay) {
+    struct Case {
+        std::vector<double> delays;
+        bool plugged;
+        double apogeeTime;  // burn time 1 s: ideal = apogeeTime - 1
+        const char* delay;
+        Verdict expected;
+    };
+    const Case cases[] = {
+        {{6, 10}, false, 8, "6", verdictOk},             // 1 s before apogee
+        {{6, 10}, false, 9.9, "10", verdictOk},          // ideal 8.9: 10 is the nearer
+        {{6, 10}, false, 4, "6", verdictWrongDelay},     // ideal 3: fires 3 s after apogee
+        {{6, 10}, false, 16, "10", verdictWrongDelay},   // ideal 15: fires 5 s before apogee
+        {{0}, false, 23, "0", verdictWrongDelay},        // a booster: fires at burnout
+        {{0}, false, 2.5, "0", verdictOk},               // apogee 1.5 s after burnout
+        {{}, true, 23, "P", verdictOk},                  // plugged: the rocket's own deployment
+        {{}, false, 23, "", verdictOk},                  // no delays in the file
+    };
+    for (const Case& c : cases) {
+        Motor m = sizedMotor(29, 100, 100);
+        m.delayTimes = c.delays;
+        m.plugged = c.plugged;
+        FlightResult f = flight(300, 30);
+        f.apogeeTime = c.apogeeTime;
+        f.ejectionSpeed = noValue;
+        RocketRows rows{};
+        rows.launchMass = 0.5;
+        GuideRow r = guideRow(m, rows, f, GuideSettings{});
+        EXPECT_EQ(r.delay, c.delay) << "apogee at " << c.apogeeTime;
+        EXPECT_EQ(r.verdict, c.expected) << "apogee at " << c.apogeeTime;
+    }
+    EXPECT_STREQ(verdictName(verdictWrongDelay), "wrong-delay");
 }
 
 GuideRow row(const Motor& motor, double apogee, double rodSpeed, double impulse) {
@@ -191,12 +275,13 @@ std::vector<std::string> csvLines(const std::string& text) {
     return lines;
 }
 
-TEST(GuideCsv, HeaderFieldsAndQuoting) {
+TEST(GuideCsv, HeaderFieldsQuotingAndNumbersOnlyInNumericColumns) {
     Motor m = sizedMotor(54, 403, 1393.88);
     m.designation = "K475 \"long\"";
-    m.maker = "A,W";
+    m.maker = "A,W\x1b[2J";  // the CSV keeps the bytes
     m.file = "motors/k475.eng";
     m.delayTimes = {6, 10};
+    m.propellantMass = 0.7;
     GuideSettings settings;
     settings.targetApogee = 500;
     RocketRows rows{};
@@ -205,65 +290,106 @@ TEST(GuideCsv, HeaderFieldsAndQuoting) {
     f.maxSpeed = 446.5391;
     f.maxAccel = 204.3;
     f.apogeeTime = 22.0194;
+    f.ejectionSpeed = 123.4567;
     f.ballast = ballastFound;
     f.ballastGrams = 4611;
+    f.ballasted = FlightFigures{500.25, 23.5, 18.25, 12.5, 0};
     GuideRow flew = guideRow(m, rows, f, settings);
     FlightResult none = flight(0, noValue);
     none.ballast = ballastCannotReach;
+    none.ejectionSpeed = noValue;
+    none.ballasted = FlightFigures{noValue, noValue, noValue, noValue, 0};
     GuideRow stayed = guideRow(m, rows, none, settings);
 
-    std::vector<std::string> lines = csvLines(formatCsv({flew, stayed}));
+    std::vector<std::string> lines = csvLines(formatCsv({flew, stayed}, runColumns({flew, stayed}, [] {
+        GuideSettings csv;
+        csv.csv = true;
+        return csv;
+    }())));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0],
               "motor,maker,file,diameter_mm,length_mm,impulse_class,total_impulse_ns,burn_time_s,average_thrust_n,"
               "launch_mass_kg,thrust_to_weight,rod_speed_ms,max_speed_ms,max_mach,max_accel_g,apogee_m,"
-              "time_to_apogee_s,ideal_delay_s,delay,ballast_kg,verdict");
+              "time_to_apogee_s,ideal_delay_s,delay,ejection_speed_ms,verdict,ballast_kg,ballast_status,"
+              "ballast_apogee_m,ballast_rod_speed_ms,ballast_ideal_delay_s,ballast_delay,ballast_ejection_speed_ms,"
+              "notes");
     EXPECT_EQ(lines[1],
-              "\"K475 \"\"long\"\"\",\"A,W\",motors/k475.eng,54.000,403.000,K,1393.88,1.000,1393.880,2.6925,52.772,"
-              "26.764,446.539,0.000,20.826,3176.505,22.019,21.019,10,4.6110,ok");
+              "\"K475 \"\"long\"\"\",\"A,W\x1b[2J\",motors/k475.eng,54.000,403.000,K,1393.88,1.000,1393.880,2.6925,"
+              "52.772,26.764,446.539,0.000,20.826,3176.505,22.019,21.019,10,123.457,wrong-delay,4.6110,ok,500.250,"
+              "18.250,22.500,10,12.500,");
     EXPECT_EQ(lines[2],
-              "\"K475 \"\"long\"\"\",\"A,W\",motors/k475.eng,54.000,403.000,K,1393.88,1.000,1393.880,2.6925,52.772,"
-              ",0.000,0.000,0.000,0.000,,,,cannot reach,no-liftoff");
+              "\"K475 \"\"long\"\"\",\"A,W\x1b[2J\",motors/k475.eng,54.000,403.000,K,1393.88,1.000,1393.880,2.6925,"
+              "52.772,,0.000,0.000,0.000,0.000,,,,,no-liftoff,,cannot-reach,,,,,,");
+
+    // --columns picks and orders them, for the CSV as for the table.
+    std::vector<int> picked;
+    std::string error;
+    ASSERT_TRUE(parseColumnList("verdict,motor,ballast_kg", picked, error)) << error;
+    EXPECT_EQ(csvLines(formatCsv({flew}, picked))[1], "wrong-delay,\"K475 \"\"long\"\"\",4.6110");
+    ASSERT_TRUE(parseColumnList("all", picked, error));
+    EXPECT_EQ(static_cast<int>(picked.size()), guideColumnCount);
+    for (const char* bad : {"apogee", "motor,,verdict", "motor,motor", ""}) {
+        EXPECT_FALSE(parseColumnList(bad, picked, error)) << bad;
+        EXPECT_EQ(error.rfind("--columns: ", 0), 0u) << error;
+    }
 }
 
-}  // namespace
+std::vector<std::string> textLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
 
-namespace {
-
-TEST(GuideTable, AlignedColumnsUnitsAndTheBallastColumnOnlyWithATarget) {
+TEST(GuideTable, AlignedColumnsUnitsDefaultsAndTheFileWhenRowsReadTheSame) {
     Motor k = sizedMotor(54, 403, 1393.88), e = sizedMotor(24, 70, 39.8);
     k.designation = "K475";
-    e.designation = "E18";
+    e.designation = "E18\x1b[18Dok";  // a terminal never sees the escape
     k.file = "motors/AMW_K475.eng";
     e.file = "e.rse";
-    e.maker = "S\xc3\xb8ren";  // one character of two bytes: aligned by characters
-    GuideSettings settings;
+    k.propellantMass = 0.7;
+    e.propellantMass = 0.02;
     RocketRows rows{};
     rows.launchMass = 2.6925;
     FlightResult high = flight(3176.505, 26.764), low = flight(0, noValue);
+    high.ejectionSpeed = low.ejectionSpeed = noValue;
     high.ballast = ballastFound;
     high.ballastGrams = 1058;
+    high.ballasted = FlightFigures{3000.25, 20, 22.25, noValue, 0};
     low.ballast = ballastCannotReach;
-    std::vector<GuideRow> table{guideRow(k, rows, high, settings), guideRow(e, rows, low, settings)};
+    GuideSettings plain, target;
+    target.targetApogee = 3000;
+    std::vector<GuideRow> table{guideRow(k, rows, high, target), guideRow(e, rows, low, target)};
 
-    std::string plain = formatTable(table, false), ballasted = formatTable(table, true);
-    EXPECT_EQ(plain.find("ballast"), std::string::npos);
-    EXPECT_EQ(plain.find("cannot reach"), std::string::npos);
-    EXPECT_NE(ballasted.find("ballast[kg]"), std::string::npos);
-    EXPECT_NE(ballasted.find("1.058"), std::string::npos);
-    for (const char* unit : {"impulse[Ns]", "rod[m/s]", "vmax[m/s]", "amax[g]", "apogee[m]", "t-apogee[s]"})
-        EXPECT_NE(plain.find(unit), std::string::npos) << unit;
+    std::string without = formatTable(table, runColumns(table, plain));
+    std::string with = formatTable(table, runColumns(table, target));
+    EXPECT_EQ(without.find("ballast"), std::string::npos);
+    EXPECT_EQ(without.find("motors/AMW_K475.eng"), std::string::npos);  // file, dia, len left out
+    EXPECT_EQ(without.find("dia"), std::string::npos);
+    EXPECT_EQ(with.find('\x1b'), std::string::npos);
+    EXPECT_NE(with.find("E18\\x1B[18Dok"), std::string::npos);
 
-    // Every line has its verdict where the heading has it; numbers end where their heading ends.
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = ballasted.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(ballasted.substr(start, end - start));
-    ASSERT_EQ(lines.size(), 3u);
-    size_t verdict = lines[0].find("verdict"), apogeeEnd = lines[0].find("apogee[m]") + 9;
-    EXPECT_EQ(lines[1].compare(verdict, 2, "ok"), 0) << lines[1];
-    EXPECT_EQ(lines[2].compare(verdict + 1, 10, "no-liftoff"), 0) << lines[2];
-    EXPECT_EQ(lines[1].substr(apogeeEnd - 6, 6), "3176.5") << lines[1];
-    EXPECT_EQ(lines[2].substr(apogeeEnd + 1 - 3, 3), "0.0") << lines[2];
+    // Every line has its verdict where the heading has it; numbers end where
+    // their heading ends; the units under the headings.
+    std::vector<std::string> lines = textLines(with);
+    ASSERT_EQ(lines.size(), 4u);
+    size_t verdict = lines[0].find("verdict"), apogeeEnd = lines[0].find("apogee") + 6;
+    size_t ballastEnd = lines[0].find("ballast") + 7;
+    EXPECT_EQ(lines[1].substr(apogeeEnd - 1, 1), "m") << lines[1];
+    EXPECT_EQ(lines[2].compare(verdict, 2, "ok"), 0) << lines[2];
+    EXPECT_EQ(lines[3].compare(verdict, 10, "no-liftoff"), 0) << lines[3];
+    EXPECT_EQ(lines[2].substr(apogeeEnd - 6, 6), "3176.5") << lines[2];
+    EXPECT_EQ(lines[3].substr(apogeeEnd - 3, 3), "0.0") << lines[3];
+    EXPECT_EQ(lines[2].substr(ballastEnd - 5, 5), "1.058") << lines[2];
+    EXPECT_NE(lines[3].find("cannot-reach"), std::string::npos) << lines[3];
+
+    // Two rows that would read the same bring the file column back.
+    Motor twin = k;
+    twin.file = "other/AMW_K475.eng";
+    std::vector<GuideRow> twins{guideRow(k, rows, high, plain), guideRow(twin, rows, high, plain)};
+    std::string told = formatTable(twins, runColumns(twins, plain));
+    EXPECT_NE(told.find("other/AMW_K475.eng"), std::string::npos) << told;
+    EXPECT_NE(told.find("motors/AMW_K475.eng"), std::string::npos) << told;
 }
 
 }  // namespace

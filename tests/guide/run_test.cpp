@@ -2,7 +2,9 @@
 // the ones rkt.out prints, for every number of jobs; its command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -170,17 +172,35 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::map<std::string, std::map<std::string, std::string>> byMotor;
     for (auto& row : csvRows(outcome.out)) byMotor[row["motor"]] = row;
-    // The E18 leaves a 2 m rod at 7.5 m/s; the M1939W and L640 go past the
+    // The E18 leaves a 2 m rod at 7.5 m/s; the M1939W's 0 delay fires at
+    // burnout, some 20 s before apogee; the L640 is plugged and goes past the
     // limit; the K475 cannot reach 4000 m.
     EXPECT_EQ(byMotor["E18"]["verdict"], "slow");
     EXPECT_EQ(byMotor["E18"]["delay"], "4");
-    EXPECT_EQ(byMotor["M1939W"]["verdict"], "over-limit");
+    EXPECT_EQ(byMotor["M1939W"]["verdict"], "wrong-delay");
     EXPECT_EQ(byMotor["M1939W"]["delay"], "0");
+    EXPECT_EQ(byMotor["M1939W"]["notes"], "class-differs");
+    EXPECT_GT(std::stod(byMotor["M1939W"]["ejection_speed_ms"]), 500);
     EXPECT_EQ(byMotor["L640-DT"]["verdict"], "over-limit");
     EXPECT_EQ(byMotor["L640-DT"]["delay"], "P");
+    EXPECT_EQ(byMotor["L640-DT"]["ejection_speed_ms"], "");
     EXPECT_EQ(byMotor["K475"]["verdict"], "ok");
-    EXPECT_EQ(byMotor["K475"]["ballast_kg"], "cannot reach");
-    EXPECT_NE(byMotor["K830-SF"]["ballast_kg"], "cannot reach");
+    EXPECT_EQ(byMotor["K475"]["ballast_status"], "cannot-reach");
+    EXPECT_EQ(byMotor["K475"]["ballast_kg"], "");
+    EXPECT_EQ(byMotor["K830-SF"]["ballast_status"], "ok");
+    EXPECT_GE(std::stod(byMotor["K830-SF"]["ballast_apogee_m"]), 4000);
+    EXPECT_GE(std::stod(byMotor["K830-SF"]["ballast_rod_speed_ms"]), 15);
+    // Every numeric column holds a number or nothing.
+    const std::vector<std::string> texts{"motor", "maker", "file", "impulse_class", "delay", "ballast_delay",
+                                         "verdict", "ballast_status", "notes"};
+    for (auto& [motor, row] : byMotor) {
+        for (auto& [column, value] : row) {
+            if (value.empty() || std::find(texts.begin(), texts.end(), column) != texts.end()) continue;
+            char* end = nullptr;
+            std::strtod(value.c_str(), &end);
+            EXPECT_EQ(*end, '\0') << motor << " " << column << " " << value;
+        }
+    }
     // Sorted by apogee from the highest.
     std::vector<std::map<std::string, std::string>> rows = csvRows(outcome.out);
     for (size_t i = 1; i < rows.size(); ++i)
@@ -193,10 +213,10 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     ASSERT_EQ(csvRows(heavy.out).size(), 1u);
     std::map<std::string, std::string> stayed = csvRows(heavy.out)[0];
     EXPECT_EQ(stayed["verdict"], "no-liftoff");
-    for (const char* column : {"rod_speed_ms", "time_to_apogee_s", "ideal_delay_s", "delay"})
+    for (const char* column : {"rod_speed_ms", "time_to_apogee_s", "ideal_delay_s", "delay", "ejection_speed_ms"})
         EXPECT_EQ(stayed[column], "") << column;
     EXPECT_EQ(stayed["apogee_m"], "0.000");
-    EXPECT_EQ(stayed["ballast_kg"], "cannot reach");
+    EXPECT_EQ(stayed["ballast_status"], "cannot-reach");
 
     // A short, fast rocket with a rod it never clears at 15 m/s: slow.
     ProgramRun slow = guide({"--diameter", "56", "--dry-mass", "8", "--cd", "0.5", "--rod", "0.05", "--csv",
@@ -206,8 +226,63 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     EXPECT_EQ(csvRows(slow.out)[0]["verdict"], "slow");
 }
 
+// The README's example fits a terminal of 132 columns; --columns all has
+// the files back.
+TEST_F(GuideRun, TheExampleTableFitsInTheColumnsOfATerminal) {
+    ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2",
+                                "--mount-diameter", "54", "--max-altitude", "4500", "--target-apogee", "3000",
+                                motorFixtures.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(outcome.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 132u) << line;
+    EXPECT_EQ(count, 5);  // headings, units, three motors
+    ProgramRun all = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--columns", "all",
+                            motorFixtures.string()});
+    EXPECT_NE(all.out.find("Cesaroni_2772L640-P.eng"), std::string::npos);
+}
+
+// Two files of one motor: the same motor is flown once, and standard error
+// says which file was left out; a loaded mass of its own makes another
+// motor, in a row of its own, told apart by its file.
+TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
+    const std::string k475 = readFile(motorFixtures / "AMW_K475.eng");
+    fs::create_directory(folder / "motors");
+    writeFile(folder / "motors/a.eng", k475);
+    writeFile(folder / "motors/b.eng", k475);
+    std::string heavier = k475;
+    size_t header = heavier.find("K475 54");
+    ASSERT_NE(header, std::string::npos);
+    size_t end = heavier.find('\n', header);
+    std::istringstream fields(heavier.substr(header, end - header));
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), 7u);
+    words[5] += "7";  // a few grams more loaded mass
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    heavier.replace(header, end - header, line);
+    writeFile(folder / "motors/c.eng", heavier);
+
+    ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--csv", "motors"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::map<std::string, std::string>> rows = csvRows(outcome.out);
+    ASSERT_EQ(rows.size(), 2u) << outcome.out;
+    EXPECT_NE(rows[0]["launch_mass_kg"], rows[1]["launch_mass_kg"]);
+    EXPECT_NE(outcome.err.find("1 motor was left out"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("motors/b.eng"), std::string::npos) << outcome.err;
+    ProgramRun told = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--columns",
+                             "motor,maker,apogee_m", "motors"});
+    EXPECT_EQ(told.out.find("motors/c.eng"), std::string::npos) << told.out;  // the columns as asked
+    ProgramRun byDefault = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "motors"});
+    EXPECT_NE(byDefault.out.find("motors/c.eng"), std::string::npos) << byDefault.out;
+    EXPECT_NE(byDefault.out.find("motors/a.eng"), std::string::npos) << byDefault.out;
+}
+
 TEST_F(GuideRun, CommandLineErrorsAndStatus) {
     writeFile(folder / "bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
+    fs::create_directory(folder / "only-bad");
+    writeFile(folder / "only-bad/bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
     const std::vector<std::string> ok{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"};
     struct Case {
         std::vector<std::string> arguments;
@@ -224,6 +299,9 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         {{"--m", "1", motors}, true, 2, "option '--m' is ambiguous: --min-rod-speed, --max-altitude, --mount-"},
         {{"--rod", "abc", motors}, true, 2, "--rod: 'abc' is not a number"},
         {{"--max-altitude", "-5", motors}, true, 2, "--max-altitude: -5 is not positive"},
+        {{"--rod", "0", motors}, true, 2, "--rod: 0 is not positive"},
+        {{"--delay-tolerance", "-1", motors}, true, 2, "--delay-tolerance: -1 is negative"},
+        {{"--columns", "motor,height", motors}, true, 2, "--columns: 'height' is not a column"},
         {{"--jobs", "0", motors}, true, 2, "--jobs: '0'"},
         {{"-j", "x", motors}, true, 2, "--jobs: 'x'"},
         {{"--sort", "height", motors}, true, 2, "--sort: 'height'"},
@@ -232,8 +310,8 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         {{"--rod", "1", "--rod", "2", motors}, true, 2, "--rod is given twice"},
         {{motors, "--chart"}, true, 2, "--chart needs a value"},
         {{motors, "-j"}, true, 2, "-j needs a value"},
-        {{"--show", motors}, true, 2, "--show needs --chart FILE"},
         {{}, true, 2, "no motor file or folder given"},
+        {{"only-bad"}, true, 2, "only-bad/bad.eng:2:"},
         {{"no-such-folder"}, true, 2, "no-such-folder"},
         {{"bad.eng"}, true, 2, "bad.eng:2:"},
         {{"bad.eng", motors}, true, 0, "bad.eng:2:"},
@@ -248,10 +326,19 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         EXPECT_EQ(outcome.status, c.status) << line << "\n" << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << line << "\n" << outcome.err;
         EXPECT_EQ(outcome.err.rfind("rkt-guide: ", 0), 0u) << outcome.err;
+        // A file's error is said once.
+        size_t first = outcome.err.find(c.message);
+        EXPECT_EQ(outcome.err.find(c.message, first + 1), std::string::npos) << outcome.err;
         if (c.status == 2) {
             EXPECT_EQ(outcome.out, "") << line;
         }
     }
+
+    // No arguments at all: the usage, status 2.
+    ProgramRun bare = guide({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.err.rfind("Usage: rkt-guide", 0), 0u) << bare.err;
+    EXPECT_EQ(bare.out, "");
 
     ProgramRun help = guide({"--help"});
     EXPECT_EQ(help.status, 0);
