@@ -1,3 +1,5 @@
+// The terminal's state and its restore: termios and the signals
+// (terminal_system.h).
 #include "platform/terminal.h"
 
 #include <termios.h>
@@ -10,6 +12,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/terminal_system.h"
+
+using namespace terminalSystem;
+
 namespace {
 
 // Everything a signal handler reads is set up before it can be needed and
@@ -18,16 +24,7 @@ termios originalSettings;
 termios rawSettings;
 termios quietSettings;  // the original ones without echo
 volatile sig_atomic_t haveOriginal = 0;
-volatile sig_atomic_t rawDepth = 0;
-volatile sig_atomic_t quiet = 0;  // echo off outside the reads
 volatile sig_atomic_t continued = 0;
-
-// Functions the terminating signals run before the program dies.
-constexpr int signalCleanupCount = 4;
-void (*volatile signalCleanups[signalCleanupCount])() = {};
-
-char restoreBytes[256];
-volatile sig_atomic_t restoreLength = 0;
 
 bool installed = false;
 
@@ -41,12 +38,6 @@ void writeAll(const char* bytes, size_t length) {
         bytes += n;
         length -= static_cast<size_t>(n);
     }
-}
-
-// Async-signal-safe: tcsetattr and write only.
-void restoreNow() {
-    if (haveOriginal) tcsetattr(0, TCSANOW, &originalSettings);
-    writeAll(restoreBytes, static_cast<size_t>(restoreLength));
 }
 
 void setDefaultAndRaise(int sig) {
@@ -80,20 +71,11 @@ void applyIdleSettings() {
     if (haveOriginal) tcsetattr(0, TCSANOW, quiet ? &quietSettings : &originalSettings);
 }
 
-// The settings the terminal has at the moment, as the program wants them.
-void applyCurrentSettings() {
-    if (haveOriginal && rawDepth > 0) tcsetattr(0, TCSANOW, &rawSettings);
-    else applyIdleSettings();
-}
-
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT: the cleanups, the restore, then die of
 // the signal so that the parent sees it (a shell shows 128 + the signal
 // number).
 void onTerminatingSignal(int sig) {
-    for (int i = 0; i < signalCleanupCount; ++i) {
-        void (*cleanup)() = signalCleanups[i];
-        if (cleanup != nullptr) cleanup();
-    }
+    runSignalCleanups();
     restoreNow();
     setDefaultAndRaise(sig);
 }
@@ -105,20 +87,24 @@ void onStop(int sig) {
     setDefaultAndRaise(sig);
     // Running again (or never stopped: an orphaned process group ignores it).
     installHandler(sig, onStop);
-    applyCurrentSettings();
+    applySettings();
     continued = 1;
     errno = savedErrno;
 }
 
 void onContinue(int) {
     int savedErrno = errno;
-    applyCurrentSettings();
+    applySettings();
     continued = 1;
     errno = savedErrno;
 }
 
-// Saves the terminal's settings the first time; false when standard input
-// is no terminal.
+void restoreAtExit() { terminalRestore(); }
+
+}  // namespace
+
+namespace terminalSystem {
+
 bool haveSettings() {
     if (haveOriginal) return true;
     termios settings;
@@ -136,9 +122,20 @@ bool haveSettings() {
     return true;
 }
 
-void restoreAtExit() { terminalRestore(); }
+void applySettings() {
+    if (haveOriginal && rawDepth > 0) tcsetattr(0, TCSANOW, &rawSettings);
+    else applyIdleSettings();
+}
 
-}  // namespace
+// Async-signal-safe: tcsetattr and write only.
+void restoreNow() {
+    if (haveOriginal) tcsetattr(0, TCSANOW, &originalSettings);
+    writeAll(restoreBytes, static_cast<size_t>(restoreLength));
+}
+
+void afterRestore() {}
+
+}  // namespace terminalSystem
 
 bool terminalInputIsTty() { return isatty(0) == 1; }
 bool terminalOutputIsTty() { return isatty(1) == 1; }
@@ -150,56 +147,6 @@ void terminalInstallRestore() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(sig, onTerminatingSignal);
     installHandler(SIGTSTP, onStop);
     installHandler(SIGCONT, onContinue);
-}
-
-void terminalEnterRaw() {
-    terminalInstallRestore();
-    rawDepth = rawDepth + 1;
-    if (rawDepth > 1) return;
-    if (haveSettings()) tcsetattr(0, TCSANOW, &rawSettings);
-}
-
-void terminalLeaveRaw() {
-    if (rawDepth <= 0) return;
-    rawDepth = rawDepth - 1;
-    if (rawDepth == 0) applyIdleSettings();
-}
-
-void terminalSetEcho(bool on) {
-    terminalInstallRestore();
-    if (!haveSettings()) return;
-    quiet = on ? 0 : 1;
-    if (rawDepth == 0) applyIdleSettings();
-}
-
-bool terminalAtSignal(void (*cleanup)()) {
-    terminalInstallRestore();
-    for (int i = 0; i < signalCleanupCount; ++i) {
-        if (signalCleanups[i] == cleanup) return true;
-        if (signalCleanups[i] == nullptr) {
-            signalCleanups[i] = cleanup;
-            return true;
-        }
-    }
-    return false;
-}
-
-void terminalSetRestoreSequence(const char* bytes) {
-    restoreLength = 0;
-    if (bytes == nullptr) return;
-    size_t length = std::strlen(bytes);
-    if (length > sizeof restoreBytes - 1) length = sizeof restoreBytes - 1;
-    std::memcpy(restoreBytes, bytes, length);
-    restoreLength = static_cast<sig_atomic_t>(length);
-}
-
-void terminalRestore() {
-    // Whatever stdio still holds belongs before the restore bytes.
-    std::fflush(stdout);
-    rawDepth = 0;
-    quiet = 0;
-    restoreNow();
-    restoreLength = 0;
 }
 
 bool terminalTakeContinued() {
