@@ -58,6 +58,18 @@ bool copyName(char* to, const char* from) {
     return true;
 }
 
+bool allowedThere(ReplaceFile* file, bool isFolder) {
+    if (isFolder) {
+        file->error = EISDIR;
+        return false;
+    }
+    if (file->rule == replaceNothing) {
+        file->error = EEXIST;
+        return false;
+    }
+    return true;
+}
+
 void keepMemoryFile(const char* name, std::string data) {
     for (MemoryFile& m : memoryFiles) {
         if (m.name == name) {

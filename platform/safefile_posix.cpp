@@ -170,15 +170,7 @@ bool allowedByRule(ReplaceFile* file) {
         file->reason = "a link to a file that does not exist";
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-        file->error = EISDIR;
-        return false;
-    }
-    if (file->rule == replaceNothing) {
-        file->error = EEXIST;
-        return false;
-    }
-    return true;
+    return allowedThere(file, S_ISDIR(info.st_mode));
 }
 
 // Puts the written temporary file in place under the rule.

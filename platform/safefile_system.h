@@ -25,7 +25,10 @@ void memoryAbandon(ReplaceFile* file);
 // The shared part. copyName: false when `from` does not fit a name of
 // replaceNameSize; removePending: the handle is no longer abandoned at exit;
 // keepMemoryFile: what memoryFileContents gives for `name` from now on.
+// allowedThere: the stricter rules' refusals of a target that is there (a
+// folder; anything under replaceNothing), false with file->error set.
 bool copyName(char* to, const char* from);
+bool allowedThere(ReplaceFile* file, bool isFolder);
 void removePending(ReplaceFile* file);
 void keepMemoryFile(const char* name, std::string data);
 

@@ -172,15 +172,7 @@ bool openInPlace(ReplaceFile* file) {
 // The refusals of the stricter rules; false with the reason set.
 bool allowedByRule(ReplaceFile* file, DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // nothing there, or the open will say why
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        file->error = EISDIR;
-        return false;
-    }
-    if (file->rule == replaceNothing) {
-        file->error = EEXIST;
-        return false;
-    }
-    return true;
+    return allowedThere(file, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
 }
 
 bool diskBegin(ReplaceFile* file, const char*) {
