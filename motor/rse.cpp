@@ -19,9 +19,14 @@ struct Reader {
 };
 
 int currentLine(Reader& reader) {
-    XML_Size line = XML_GetCurrentLineNumber(reader.parser);
-    XML_Size total = line + static_cast<XML_Size>(reader.lineOffset);
-    return total > static_cast<XML_Size>(INT_MAX) ? INT_MAX : static_cast<int>(total);
+#ifdef RKT_EXPAT_LINE_NUMBER_64
+    auto line = XML_GetCurrentLineNumber64(reader.parser);
+#else
+    auto line = XML_GetCurrentLineNumber(reader.parser);
+#endif
+    using Line = unsigned long long;
+    Line total = static_cast<Line>(line) + static_cast<Line>(reader.lineOffset);
+    return total > static_cast<Line>(INT_MAX) ? INT_MAX : static_cast<int>(total);
 }
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {

@@ -57,21 +57,18 @@ void checkResize() {
 }
 #endif
 
-// The backends in the order of preference.
-enum Backend { kittyBackend, sixelBackend, windowBackend, textBackend, noneBackend, backendCount };
-
 const DisplayDriver* driverOf(int backend) {
     switch (backend) {
-        case kittyBackend: return &displayKittyDriver;
-        case sixelBackend: return &displaySixelDriver;
-        case windowBackend: return displayWindowDriver;
-        case textBackend: return &displayTextDriver;
+        case displayKittyBackend: return &displayKittyDriver;
+        case displaySixelBackend: return &displaySixelDriver;
+        case displayWindowBackend: return displayWindowDriver;
+        case displayTextBackend: return &displayTextDriver;
         default: return &noneDriver;
     }
 }
 
 bool isTerminalBackend(int backend) {
-    return backend == kittyBackend || backend == sixelBackend || backend == textBackend;
+    return backend == displayKittyBackend || backend == displaySixelBackend || backend == displayTextBackend;
 }
 
 bool desktopPresent() {
@@ -89,21 +86,20 @@ bool desktopPresent() {
 bool possible(int backend) {
     if (isTerminalBackend(backend)) return terminalOutputIsTty();
     // Without a desktop a window could open where nobody sees it.
-    if (backend == windowBackend)
+    if (backend == displayWindowBackend)
         return displayWindowDriver != nullptr && (desktopPresent() || std::getenv("SDL_VIDEODRIVER") != nullptr);
     return true;
 }
 
 // The backend auto picks; may leave the alternate screen entered for it.
-int detectBackend(bool& probing) {
+DisplayChoice detectBackend(bool& probing, const TmuxClient& client) {
     probing = false;
-    if (!terminalOutputIsTty()) return noneBackend;
-    TerminalAnswers answers = displayProbeTerminal();
+    if (!terminalOutputIsTty()) return {displayNoneBackend, false};
+    TerminalHost host = displayTerminalHost();
+    DisplaySituation situation{host, displayProbeTerminal(host == TerminalHost::direct), client,
+                               possible(displayWindowBackend)};
     probing = true;
-    if (answers.kitty) return kittyBackend;
-    if (answers.sixel) return sixelBackend;
-    if (possible(windowBackend)) return windowBackend;
-    return textBackend;
+    return displayChooseBackend(situation);
 }
 
 const DisplayDriver* openBackend() {
@@ -111,27 +107,40 @@ const DisplayDriver* openBackend() {
     int start = -1;
     bool requested = false;
     if (request != nullptr && *request != '\0' && std::strcmp(request, "auto") != 0) {
-        static const char* const names[backendCount] = {"kitty", "sixel", "window", "text", "none"};
-        for (int b = 0; b < backendCount; ++b)
+        static const char* const names[displayBackendCount] = {"kitty", "sixel", "window", "text", "none"};
+        for (int b = 0; b < displayBackendCount; ++b)
             if (std::strcmp(request, names[b]) == 0) start = b;
         if (start < 0)
             std::fprintf(stderr, "%s: display '%s' is not available, using 'auto'\n", displayProgramName, request);
         requested = start >= 0;
     }
+    // Inside tmux the terminal outside counts, and kitty pictures reach it
+    // only through the passthrough.
+    TmuxClient client{false, false, false, false, 0, 0};
+    if (terminalOutputIsTty() && displayTerminalHost() == TerminalHost::tmux &&
+        (start < 0 || start == displayKittyBackend))
+        client = displayAskTmux();
     bool probing = false;
-    if (start < 0) start = detectBackend(probing);
-    for (int b = start; b < backendCount; ++b) {
+    bool wrapped = start == displayKittyBackend && client.passthrough;
+    if (start < 0) {
+        DisplayChoice choice = detectBackend(probing, client);
+        start = choice.backend;
+        wrapped = choice.passthrough;
+    }
+    displaySetPassthrough(wrapped, client.top, client.left);
+    for (int b = start; b < displayBackendCount; ++b) {
+        if (b != displayKittyBackend) displaySetPassthrough(false, 0, 0);
         if (!possible(b)) continue;
         if (probing && !isTerminalBackend(b)) {
             displayProbeEnd();
             probing = false;
         }
-        if (requested && b != start && b != windowBackend)
+        if (requested && b != start && b != displayWindowBackend)
             std::fprintf(stderr, "%s: display '%s' is not available, using '%s'\n", displayProgramName, request,
                          driverOf(b)->name);
         const DisplayDriver* driver = driverOf(b);
         if (!driver->open()) continue;
-        if (requested && b != start && b == windowBackend)
+        if (requested && b != start && b == displayWindowBackend)
             std::fprintf(stderr, "%s: display '%s' is not available, using '%s'\n", displayProgramName, request,
                          driver->name);
         return driver;

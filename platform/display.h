@@ -10,8 +10,14 @@
 //          100 ms at most, replies read only when standard input is a
 //          terminal) and the first that works is taken: kitty, sixel, a
 //          window (DISPLAY or WAYLAND_DISPLAY set, built with SDL2), text.
+//          Inside a multiplexer its own answer does not count: in tmux
+//          (asked with `tmux display-message`) sixel only when tmux draws
+//          sixel and its attached client has the sixel feature, kitty only
+//          through allow-passthrough to a kitty or Ghostty client (then
+//          wrapped for the passthrough); in screen neither.
 //   kitty  kitty graphics protocol, RGB deflated with zlib, base64 in chunks.
-//   sixel  DEC sixel, 16 colour registers, run-length coded.
+//   sixel  DEC sixel, 16 colour registers, run-length coded, scaled to fill
+//          the cells the terminal reports (less a row).
 //   window a 640 x 480 window (SDL2), scaled by a whole factor; keys come
 //          from the window, closing it counts as Esc.
 //   text   Unicode upper half blocks, 24-bit colour when COLORTERM says

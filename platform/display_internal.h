@@ -15,6 +15,17 @@ struct TerminalGeometry {
 };
 TerminalGeometry displayTerminalGeometry();
 
+// The sixel picture's size in pixels and its first cell (1-based): the
+// largest of the picture's proportions that fills the cells the terminal
+// reports, less one row, centred; 640 x 480 at the top left when it does
+// not report its pixels. Inside tmux the cells are tmux's, whose size tmux
+// reports (and scales the picture from to the terminal outside).
+struct SixelLayout {
+    int width, height;
+    int row, column;
+};
+SixelLayout displaySixelLayout(const TerminalGeometry& geometry);
+
 // Everything written to the terminal: fd 1, the whole buffer, partial writes
 // and EINTR handled. False when the terminal refuses.
 bool displayWriteAll(const char* bytes, std::size_t size);
@@ -44,9 +55,64 @@ struct TerminalAnswers {
 };
 // Asks on the alternate screen, which stays entered (with the restore
 // registered): a terminal backend goes on there, anything else calls
-// displayProbeEnd to get the main screen back.
-TerminalAnswers displayProbeTerminal();
+// displayProbeEnd to get the main screen back. askKitty false leaves the
+// kitty query out (tmux and screen take it for a title).
+TerminalAnswers displayProbeTerminal(bool askKitty);
 void displayProbeEnd();
+
+// The backends, in the order auto prefers them.
+enum DisplayBackend {
+    displayKittyBackend,
+    displaySixelBackend,
+    displayWindowBackend,
+    displayTextBackend,
+    displayNoneBackend,
+    displayBackendCount
+};
+
+// Where the program's terminal is: the terminal itself, or a pane of a
+// multiplexer, which answers the probe for itself (tmux 3.4 and later list
+// sixel of their own, whatever the terminal outside can show). From TMUX,
+// STY and TERM.
+enum class TerminalHost { direct, tmux, screen };
+TerminalHost displayTerminalHost();
+
+// What tmux says of the terminal outside it, its attached client.
+struct TmuxClient {
+    bool known;        // tmux answered, with a client attached
+    bool sixel;        // the client has tmux's sixel terminal feature
+    bool kitty;        // the client speaks kitty graphics (its TERM or its version reply says so)
+    bool passthrough;  // allow-passthrough is on: escape sequences may reach the client
+    int top, left;     // the pane's first cell on the client's screen, 0-based
+};
+// `tmux display-message` through the TMUX socket, at most about 300 ms;
+// known false when tmux is not there or no client is attached.
+TmuxClient displayAskTmux();
+// Parses display-message's reply of the format displayTmuxFormat.
+extern const char displayTmuxFormat[];
+TmuxClient displayParseTmuxReply(const std::string& reply);
+
+struct DisplaySituation {
+    TerminalHost host;
+    TerminalAnswers answers;  // the probe's: the multiplexer's own inside one
+    TmuxClient client;        // inside tmux
+    bool windowPossible;
+};
+struct DisplayChoice {
+    DisplayBackend backend;
+    bool passthrough;  // wrap the picture for tmux to hand on to its client
+};
+// The backend auto takes. Inside tmux, kitty only through its passthrough
+// to a client that speaks it, sixel only when tmux itself draws sixel and
+// its client has the feature; inside screen, neither.
+DisplayChoice displayChooseBackend(const DisplaySituation& situation);
+
+// Set before a terminal backend opens: its pictures go wrapped in tmux's
+// passthrough (ESC P tmux; ... ESC \, every ESC doubled), placed on the
+// client's screen at the pane's offset.
+void displaySetPassthrough(bool on, int top, int left);
+// `sequence` wrapped for tmux's passthrough.
+std::string displayTmuxWrap(const std::string& sequence);
 
 // Whether the device attributes reply in bytes[0, size) lists sixel; -1 when
 // no complete reply is there. Whether a kitty graphics OK reply precedes it.

@@ -14,8 +14,14 @@ namespace {
 // and the cursor back.
 const char enterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 const char leaveScreen[] = "\x1b\\\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+// Inside tmux: the pictures go through its passthrough, placed on the
+// client's screen at the pane's offset.
+bool passthrough = false;
+int passthroughTop = 0, passthroughLeft = 0;
+
 std::string kittyDelete() {
-    return "\x1b_Ga=d,d=I,i=" + std::to_string(displayKittyImageId) + ",q=2\x1b\\";
+    std::string command = "\x1b_Ga=d,d=I,i=" + std::to_string(displayKittyImageId) + ",q=2\x1b\\";
+    return passthrough ? displayTmuxWrap(command) : command;
 }
 std::string kittyLeave() { return "\x1b\\" + kittyDelete() + leaveScreen; }
 
@@ -70,10 +76,18 @@ void kittyShow(const uint8_t* pixels) {
     }
     int usedColumns = (imageWidth + cellWidth - 1) / cellWidth;
     int usedRows = (imageHeight + cellHeight - 1) / cellHeight;
+    int row = (g.rows - usedRows) / 2 + 1, column = (g.columns - usedColumns) / 2 + 1;
     std::string out = kittyDelete();
     out += "\x1b[2J";
-    appendCursor(out, (g.rows - usedRows) / 2 + 1, (g.columns - usedColumns) / 2 + 1);
-    displayEncodeKitty(pixels, columns, rows, out);
+    if (passthrough) {
+        std::string picture;
+        appendCursor(picture, passthroughTop + row, passthroughLeft + column);
+        displayEncodeKitty(pixels, columns, rows, picture);
+        out += displayTmuxWrap(picture);
+    } else {
+        appendCursor(out, row, column);
+        displayEncodeKitty(pixels, columns, rows, out);
+    }
     displayWriteAll(out);
 }
 
@@ -84,30 +98,10 @@ void sixelResume() { sixelOpen(); }
 void sixelClose() { leave(leaveScreen); }
 
 void sixelShow(const uint8_t* pixels) {
-    TerminalGeometry g = displayTerminalGeometry();
-    int width = displayWidth, height = displayHeight, row = 1, column = 1;
-    int cellWidth, cellHeight;
-    if (cellSize(g, cellWidth, cellHeight)) {
-        // One row stays free below the picture, so that the cursor after it
-        // never scrolls the screen.
-        int areaWidth = g.pixelWidth, areaHeight = g.pixelHeight - cellHeight;
-        if (areaHeight < 1) areaHeight = 1;
-        if (areaWidth < width || areaHeight < height) {
-            width = areaWidth;
-            height = areaWidth * displayHeight / displayWidth;
-            if (height > areaHeight) {
-                height = areaHeight;
-                width = areaHeight * displayWidth / displayHeight;
-            }
-            if (width < 1) width = 1;
-            if (height < 1) height = 1;
-        }
-        row = (areaHeight - height) / 2 / cellHeight + 1;
-        column = (areaWidth - width) / 2 / cellWidth + 1;
-    }
+    SixelLayout layout = displaySixelLayout(displayTerminalGeometry());
     std::string out = "\x1b[2J";
-    appendCursor(out, row, column);
-    displayEncodeSixel(pixels, width, height, out);
+    appendCursor(out, layout.row, layout.column);
+    displayEncodeSixel(pixels, layout.width, layout.height, out);
     displayWriteAll(out);
 }
 
@@ -150,6 +144,45 @@ void drainInput(int waitMs) {
 
 }  // namespace
 
+void displaySetPassthrough(bool on, int top, int left) {
+    passthrough = on;
+    passthroughTop = top;
+    passthroughLeft = left;
+}
+
+std::string displayTmuxWrap(const std::string& sequence) {
+    std::string out = "\x1bPtmux;";
+    for (char c : sequence) {
+        if (c == '\x1b') out += '\x1b';
+        out += c;
+    }
+    out += "\x1b\\";
+    return out;
+}
+
+SixelLayout displaySixelLayout(const TerminalGeometry& g) {
+    SixelLayout layout{displayWidth, displayHeight, 1, 1};
+    int cellWidth, cellHeight;
+    if (!cellSize(g, cellWidth, cellHeight)) return layout;
+    // One row stays free below the picture, so that the cursor after it
+    // never scrolls the screen.
+    // The cells alone: a terminal may count its border in the pixel size.
+    int areaWidth = g.columns * cellWidth, areaHeight = (g.rows - 1) * cellHeight;
+    if (areaHeight < 1) areaHeight = 1;
+    if (static_cast<long long>(areaWidth) * displayHeight <= static_cast<long long>(areaHeight) * displayWidth) {
+        layout.width = areaWidth;
+        layout.height = static_cast<int>(static_cast<long long>(areaWidth) * displayHeight / displayWidth);
+    } else {
+        layout.height = areaHeight;
+        layout.width = static_cast<int>(static_cast<long long>(areaHeight) * displayWidth / displayHeight);
+    }
+    if (layout.width < 1) layout.width = 1;
+    if (layout.height < 1) layout.height = 1;
+    layout.row = (areaHeight - layout.height) / 2 / cellHeight + 1;
+    layout.column = (areaWidth - layout.width) / 2 / cellWidth + 1;
+    return layout;
+}
+
 const DisplayDriver displayKittyDriver = {"kitty", kittyOpen, kittyClose, kittyShow, nullptr, kittyResume};
 const DisplayDriver displaySixelDriver = {"sixel", sixelOpen, sixelClose, sixelShow, nullptr, sixelResume};
 const DisplayDriver displayTextDriver = {"text", textOpen, textClose, textShow, nullptr, textResume};
@@ -184,13 +217,14 @@ int displayFindDeviceAttributes(const char* bytes, std::size_t size, bool& sixel
     return -1;
 }
 
-TerminalAnswers displayProbeTerminal() {
+TerminalAnswers displayProbeTerminal(bool askKitty) {
     TerminalAnswers answers{false, false, false};
     enter(leaveScreen);
     if (!terminalInputIsTty()) return answers;
     terminalEnterRaw();
-    static const char query[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
-    displayWriteAll(query, sizeof query - 1);
+    static const char kittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (askKitty) displayWriteAll(kittyQuery, sizeof kittyQuery - 1);
+    displayWriteAll("\x1b[c", 3);
     std::string replies;
     long long deadline = displayMilliseconds() + 100;
     for (;;) {

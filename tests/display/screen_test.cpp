@@ -68,6 +68,21 @@ protected:
                     ++wrong;
         return wrong;
     }
+    // The same for the pattern resampled to width x height, one screen pixel each.
+    static int mismatchesResampled(const Shot& shot, int left, int top, int width, int height, int tolerance) {
+        if (shot.rgb.empty() || left < 0 || top < 0 || left + width > shot.width || top + height > shot.height)
+            return -1;
+        std::vector<uint8_t> pixels = patternPixels();
+        std::vector<uint8_t> small(static_cast<size_t>(width) * height);
+        displayResample(pixels.data(), width, height, small.data());
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!near(shot.at(left + x, top + y),
+                          displayStandardColours[small[static_cast<size_t>(y) * width + x]], tolerance))
+                    ++wrong;
+        return wrong;
+    }
     // The first pixel of the magenta corner mark, row by row.
     static bool findCorner(const Shot& shot, int& left, int& top) {
         for (int y = 0; y < shot.height; ++y)
@@ -124,14 +139,15 @@ TEST_F(ScreenTest, SixelPictureInXtermMatchesTheFramebuffer) {
                   "-e sh '" + dir + "/run.sh' > /dev/null 2>&1");
     ASSERT_TRUE(waitFor([&] { return contains(readFile(dir + "/log"), "pid"); }, 10000));
     EXPECT_TRUE(contains(readFile(dir + "/log"), "driver sixel"));  // found by asking the terminal
+    // 110 x 40 cells of 6 x 13: the picture fills 110 x 39 of them, 660 x 495.
     int left = 0, top = 0;
     EXPECT_TRUE(waitFor(
         [&] {
             Shot shot = screenshot();
-            return findCorner(shot, left, top) && mismatches(shot, left, top, 1, 3) == 0;
+            return findCorner(shot, left, top) && mismatchesResampled(shot, left, top, 660, 495, 3) == 0;
         },
         8000))
-        << mismatches(screenshot(), left, top, 1, 3) << " pixels differ";
+        << mismatchesResampled(screenshot(), left, top, 660, 495, 3) << " pixels differ";
     xdotool("mousemove 300 200");
     xdotool("key Return");
     EXPECT_EQ(waitExit(child, 5000), 0);

@@ -7,6 +7,7 @@
 
 #include "pattern.h"
 #include "platform/display.h"
+#include "platform/display_internal.h"
 #include "support.h"
 
 using namespace displaytest;
@@ -186,7 +187,9 @@ TEST_F(TmuxTest, TextBackendShowsThePictureAndFollowsAResize) {
         TearDown();
         SetUp();
         ASSERT_TRUE(startProbe(c.environment, "keys 1", 80, 24));
-        EXPECT_TRUE(contains(readFile(dir + "/log"), "driver text"));  // tmux answers, without graphics
+        EXPECT_TRUE(contains(readFile(dir + "/log"), "driver text"));  // no client outside that shows more
+        // tmux takes an APC, as the kitty query is, for the pane's title.
+        EXPECT_FALSE(contains(pane.tmux("display -p '#{pane_title}'"), "Gi=")) << "kitty query sent to tmux";
         const Layout first{80, 24, 64, 48, 1, 9};
         EXPECT_TRUE(waitFor([&] { return mismatches(pane.capture(), first, c.trueColour) == 0; }, 5000))
             << mismatches(pane.capture(), first, c.trueColour) << " cells differ";
@@ -216,6 +219,29 @@ TEST_F(TmuxTest, KeysTypedWhileBusyAreNotEchoed) {
     std::string log = readFile(dir + "/log");
     EXPECT_EQ(log.substr(log.find("busy\n") + 5), "120\n121\n122\nrestored\n");
     expectTerminalGivenBack();
+}
+
+// What tmux says of its client, asked as rkt asks it: nothing while none is
+// attached, then the client's options once a terminal (script's) attaches.
+TEST_F(TmuxTest, AsksTmuxAboutItsAttachedClient) {
+    ASSERT_TRUE(pane.start("sleep 30", 80, 24));
+    const char* former = std::getenv("TMUX");
+    std::string saved = former != nullptr ? former : "";
+    setenv("TMUX", (pane.socket + ",1,0").c_str(), 1);
+    EXPECT_FALSE(displayAskTmux().known);
+    pane.tmux("set -g allow-passthrough on");
+    pid_t client = spawn("sleep 20 | TERM=xterm /usr/bin/script -q -c \"/usr/bin/tmux -S '" + pane.socket +
+                         "' attach\" /dev/null > /dev/null 2>&1");
+    TmuxClient answer{};
+    EXPECT_TRUE(waitFor([&] { return (answer = displayAskTmux()).known; }, 5000));
+    EXPECT_TRUE(answer.passthrough);
+    EXPECT_FALSE(answer.kitty);
+    EXPECT_EQ(answer.top, 0);
+    EXPECT_EQ(answer.left, 0);
+    former != nullptr ? setenv("TMUX", saved.c_str(), 1) : unsetenv("TMUX");
+    pane.stop();
+    kill(-client, SIGTERM);
+    waitExit(client, 2000);
 }
 
 TEST_F(TmuxTest, EveryWayOutGivesTheTerminalBack) {
@@ -307,9 +333,10 @@ TEST(Program, StartsWithTheRuntimeLibrariesAlone) {
     ASSERT_TRUE(contains(loaded, "libc.so")) << loaded;
     EXPECT_FALSE(contains(loaded, "SDL")) << loaded;
     EXPECT_FALSE(contains(loaded, "libX11")) << loaded;
-    // The sanitizer runtime may add the old thread, dl and rt stubs.
+    // The sanitizer runtime may add the old thread, dl and rt stubs, and
+    // clang 19's libresolv.
     const char* const runtime[] = {"linux-vdso", "ld-linux", "libc.so", "libm.so", "libstdc++", "libgcc_s",
-                                   "libpthread", "libdl.so", "librt.so"};
+                                   "libpthread", "libdl.so", "librt.so", "libresolv.so"};
     size_t from = 0;
     while (from < loaded.size()) {
         size_t end = loaded.find('\n', from);
