@@ -138,7 +138,7 @@ double folderTarget() {
     if (target == 0) {
         std::vector<FlightResult> results;
         std::string fallback, error;
-        flyRockets(folderRockets(), FlightPlan{1, noValue}, usableCores(), results, fallback, error);
+        flyRockets(folderRockets(), FlightPlan{1, noValue}, usableProcessors(), results, fallback, error);
         std::vector<double> apogees;
         for (const FlightResult& r : results) apogees.push_back(r.apogee);
         std::sort(apogees.begin(), apogees.end());
@@ -153,7 +153,7 @@ void folderRun(benchmark::State& bench, double target) {
         bench.SkipWithError("no folder of 1,000 motors");
         return;
     }
-    int jobs = bench.range(0) == 0 ? usableCores() : static_cast<int>(bench.range(0));
+    int jobs = bench.range(0) == 0 ? usableProcessors() : static_cast<int>(bench.range(0));
     std::vector<FlightResult> results;
     std::string fallback, error;
     long long flights = 0, motors = 0;

@@ -11,7 +11,12 @@ namespace {
 constexpr double metresPerFoot = 0.3048;
 constexpr size_t headerSearchLines = 64;
 
-std::string quotedText(const std::string& text) { return "'" + terminalText(text) + "'"; }
+std::string quotedText(const std::string& text) {
+    std::string out = "'";
+    out += terminalText(text);
+    out += '\'';
+    return out;
+}
 
 std::string lower(const std::string& text) {
     std::string out = text;

@@ -10,6 +10,7 @@
 
 #include "guide/guide.h"
 #include "platform/program.h"
+#include "sim/sim.h"
 #include "tool/tool.h"
 
 const char* const guideHelpText =
@@ -317,7 +318,7 @@ int runGuide(int argc, char** argv) {
         return 1;
     }
 
-    int jobs = settings.jobs > 0 ? settings.jobs : usableCores();
+    int jobs = settings.jobs > 0 ? settings.jobs : usableProcessors();
     std::vector<FlightResult> flights;
     std::string fallback;
     FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed};

@@ -1,5 +1,5 @@
-// Flights of the guide: one rocket through the process-wide record, its
-// observer, and the ballast search.
+// Flights of the guide: one rocket on records of its own, what is watched
+// in its flights, and the ballast search.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,69 +12,96 @@ namespace {
 
 constexpr int64_t gramsLimit = int64_t(1) << 40;  // a ballast no real search meets
 
-// The observer's state: the rod's length until its top is passed, then NaN,
-// which no altitude reaches; the fastest speed seen and its Mach number; the
-// ejection times still to come, in rising order, and the speeds met there.
-double rodThreshold;
-double rodSpeed;
-double fastestSpeed;
-double fastestMach;
-std::vector<double> ejectionTimes;
-std::vector<double> ejectionSpeeds;
-size_t nextEjection;
-double nextEjectionTime;
+// The flights of one rocket, on records of their own (so rockets may fly
+// on several threads at once): its tables, its parameters and the record
+// its flights leave, each flight starting from the one before.
+struct RocketFlights {
+    std::vector<double> machValues, cdValues, timeValues, thrustValues;
+    RocketParameters rocket;
+    FlightState state;
+    FlightSummary summary;
+};
 
-void guideObserver() {
-    if (state.h >= rodThreshold) {
-        rodSpeed = state.v;
-        rodThreshold = noValue;
-    }
-    // The v an observer sees is the one the step before reached, so the
-    // fastest of them is vmax and its mach is the Mach number there.
-    if (state.v > fastestSpeed) {
-        fastestSpeed = state.v;
-        fastestMach = state.mach;
-    }
-    while (state.t >= nextEjectionTime) {
-        ejectionSpeeds[nextEjection++] = state.v;
-        nextEjectionTime = nextEjection < ejectionTimes.size() ? ejectionTimes[nextEjection] : noValue;
-    }
+void prepareFlights(RocketFlights& flights, const RocketRows& rows) {
+    flights.rocket = completedRocket(
+        rocketParameters(rows, flights.machValues, flights.cdValues, flights.timeValues, flights.thrustValues));
+    flights.state = FlightState{};
+    flights.summary = FlightSummary{};
 }
 
-// Flies the installed rocket with its launch mass set to `launchMass`.
-FlightFigures flyOnce(const GuideRocket& guide, double rodLength, double launchMass) {
-    rocket.launchMass = launchMass;
-    double burn = guide.rows.timeValues.empty() ? 0 : guide.rows.timeValues.back();
-    ejectionTimes.clear();
-    for (double delay : guide.delays) ejectionTimes.push_back(burn + delay);
-    std::sort(ejectionTimes.begin(), ejectionTimes.end());
-    ejectionSpeeds.assign(ejectionTimes.size(), noValue);
-    nextEjection = 0;
-    nextEjectionTime = ejectionTimes.empty() ? noValue : ejectionTimes[0];
-    rodThreshold = rodLength;
-    rodSpeed = noValue;
-    fastestSpeed = 0;
-    fastestMach = 0;
-    simulateFlight(flightStep, guideObserver);
+// What the guide watches in a flight: the rod's length until its top is
+// passed, then NaN, which no altitude reaches; the fastest speed seen and
+// its Mach number; the ejection times still to come, in rising order, and
+// the speeds met there.
+struct GuideWatch {
+    double rodThreshold;
+    double rodSpeed;
+    double fastestSpeed;
+    double fastestMach;
+    std::vector<double> ejectionTimes;
+    std::vector<double> ejectionSpeeds;
+    size_t nextEjection;
+    double nextEjectionTime;
 
+    void operator()(const FlightState& s, const FlightSummary&) {
+        if (s.h >= rodThreshold) {
+            rodSpeed = s.v;
+            rodThreshold = noValue;
+        }
+        // The v an observer sees is the one the step before reached, so the
+        // fastest of them is vmax and its mach is the Mach number there.
+        if (s.v > fastestSpeed) {
+            fastestSpeed = s.v;
+            fastestMach = s.mach;
+        }
+        while (s.t >= nextEjectionTime) {
+            ejectionSpeeds[nextEjection++] = s.v;
+            nextEjectionTime = nextEjection < ejectionTimes.size() ? ejectionTimes[nextEjection] : noValue;
+        }
+    }
+};
+
+// Flies the rocket with its launch mass set to `launchMass`; `fastestMach`
+// (may be null) gets the Mach number at the fastest speed.
+FlightFigures flyOnce(RocketFlights& flights, const GuideRocket& guide, double rodLength, double launchMass,
+                      double* fastestMach = nullptr) {
+    flights.rocket.launchMass = launchMass;
+    double burn = guide.rows.timeValues.empty() ? 0 : guide.rows.timeValues.back();
+    GuideWatch watch{};
+    for (double delay : guide.delays) watch.ejectionTimes.push_back(burn + delay);
+    std::sort(watch.ejectionTimes.begin(), watch.ejectionTimes.end());
+    watch.ejectionSpeeds.assign(watch.ejectionTimes.size(), noValue);
+    watch.nextEjection = 0;
+    watch.nextEjectionTime = watch.ejectionTimes.empty() ? noValue : watch.ejectionTimes[0];
+    watch.rodThreshold = rodLength;
+    watch.rodSpeed = noValue;
+    watch.fastestSpeed = 0;
+    watch.fastestMach = 0;
+    // The tables' intervals start afresh with every flight.
+    flyFlight(flights.rocket, flightTables(flights.rocket), flights.state, flights.summary, flightStep, watch);
+    if (fastestMach != nullptr) *fastestMach = watch.fastestMach;
+
+    const FlightSummary& summary = flights.summary;
     FlightFigures figures{};
     figures.apogee = summary.hmax;
     figures.apogeeTime = summary.tHmax;
-    figures.rodSpeed = rodSpeed;
+    figures.rodSpeed = watch.rodSpeed;
     figures.timeLimited = summary.flightTime > 1800 ? 1 : 0;
     figures.ejectionSpeed = noValue;
     int nearest = summary.hmax > 0 ? nearestDelay(guide.delays, summary.tHmax - burn) : -1;
     if (nearest >= 0) {
         double time = burn + guide.delays[nearest];
-        size_t at = static_cast<size_t>(std::lower_bound(ejectionTimes.begin(), ejectionTimes.end(), time) -
-                                        ejectionTimes.begin());
-        figures.ejectionSpeed = ejectionSpeeds[at];
+        size_t at = static_cast<size_t>(
+            std::lower_bound(watch.ejectionTimes.begin(), watch.ejectionTimes.end(), time) -
+            watch.ejectionTimes.begin());
+        figures.ejectionSpeed = watch.ejectionSpeeds[at];
     }
     return figures;
 }
 
 // The ballast search of one rocket: every flight it made, by grams.
 struct BallastSearch {
+    RocketFlights* rocket;
     const GuideRocket* guide;
     double rodLength;
     double target;
@@ -87,7 +114,7 @@ struct BallastSearch {
         if (found != flown.end()) return found->second;
         ++*flights;
         double mass = guide->rows.launchMass + static_cast<double>(grams) / 1000.0;
-        return flown[grams] = flyOnce(*guide, rodLength, mass);
+        return flown[grams] = flyOnce(*rocket, *guide, rodLength, mass);
     }
     bool reaches(int64_t grams) { return at(grams).apogee >= target; }
     bool safe(int64_t grams) { return at(grams).rodSpeed >= minRodSpeed; }  // false for NaN
@@ -232,8 +259,9 @@ int64_t reachingBallast(BallastSearch& search) {
     return -1;
 }
 
-void findBallast(const GuideRocket& guide, const FlightPlan& plan, const FlightFigures& bare, FlightResult& result) {
-    BallastSearch search{&guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed, &result.flights, {}};
+void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightPlan& plan, const FlightFigures& bare,
+                 FlightResult& result) {
+    BallastSearch search{&flights, &guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed, &result.flights, {}};
     search.flown[0] = bare;
     result.ballast = ballastCannotReach;
     if (!(bare.apogee > 0)) return;  // more mass lifts no better
@@ -271,28 +299,28 @@ GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
 }
 
 void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {
-    installRocket(guide.rows);
-    FlightFigures bare = flyOnce(guide, plan.rodLength, guide.rows.launchMass);
+    RocketFlights flights;
+    prepareFlights(flights, guide.rows);
+    double fastestMach = 0;
+    FlightFigures bare = flyOnce(flights, guide, plan.rodLength, guide.rows.launchMass, &fastestMach);
     result = FlightResult{};
     result.apogee = bare.apogee;
     result.apogeeTime = bare.apogeeTime;
-    result.maxSpeed = summary.vmax;
+    result.maxSpeed = flights.summary.vmax;
     result.maxSpeedMach = fastestMach;
-    result.maxAccel = summary.amax;
+    result.maxAccel = flights.summary.amax;
     result.rodSpeed = bare.rodSpeed;
     result.ejectionSpeed = bare.ejectionSpeed;
     result.timeLimited = bare.timeLimited;
     result.flights = 1;
     result.ballast = ballastNotAsked;
     result.ballasted = FlightFigures{noValue, noValue, noValue, noValue, 0};
-    if (!std::isnan(plan.targetApogee)) findBallast(guide, plan, bare, result);
-    rocket.launchMass = guide.rows.launchMass;
+    if (!std::isnan(plan.targetApogee)) findBallast(flights, guide, plan, bare, result);
     result.done = 1;
 }
 
 FlightFigures ballastFlight(const GuideRocket& guide, double rodLength, int64_t grams) {
-    installRocket(guide.rows);
-    FlightFigures figures = flyOnce(guide, rodLength, guide.rows.launchMass + static_cast<double>(grams) / 1000.0);
-    rocket.launchMass = guide.rows.launchMass;
-    return figures;
+    RocketFlights flights;
+    prepareFlights(flights, guide.rows);
+    return flyOnce(flights, guide, rodLength, guide.rows.launchMass + static_cast<double>(grams) / 1000.0);
 }

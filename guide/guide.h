@@ -12,25 +12,26 @@
 //   formatTable / formatCsv     -> standard output, columns from guideColumns
 //   drawGuideChart              -> the chart image, saved and/or shown (tool.h)
 //
-// Flights: every flight goes through simulateFlight (sim.h) on the process-
-// wide record, exactly as rkt flies rkt.par: the rocket's rows are installed
-// with installRocket (tool.h) and flown with its flightStep of 1 ms. apogee,
-// maxSpeed and maxAccel are therefore the hmax, vmax and amax that rkt.out
-// prints for the file rkt-par writes.
+// Flights: every flight is rkt's flight of rkt.par (sim.h): the rocket's
+// rows become its parameters (rocketParameters, tool.h; maxThrust and
+// burnTime derived as the parameter reader does, completedRocket) and fly
+// with tool.h's flightStep of 1 ms on records of the rocket's own (flyFlight).
+// apogee, maxSpeed and maxAccel are therefore the hmax, vmax and amax that
+// rkt.out prints for the file rkt-par writes.
 // The step observer of the same flight measures the rod speed (the v of the
 // first step whose h at the observer call is at least the rod length), the
 // Mach number at the maximum speed, and the speed at each ejection time
 // (the v of the first step whose t is at least burn time + delay).
 //
-// Workers (workers.cpp): the record is process-wide, so flyRockets runs its
-// workers as processes (fork). They share one anonymous mapping: an atomic
+// Workers (workers.cpp): flyRockets runs its workers as processes (fork). They share one anonymous mapping: an atomic
 // counter of the next rocket, a stop flag and one plain FlightResult per
 // rocket. Results do not depend on which worker flew them, so the output is
 // the same for every number of jobs. A worker ends with its parent
 // (PR_SET_PDEATHSIG, and a check of its parent's id right after the fork);
 // the first worker that fails stops the others at once. When no worker can
 // be started the rockets fly in this process, as with one job. On Windows,
-// which has no fork, workers_win.cpp flies every rocket in the process.
+// which has no fork, workers_win.cpp flies them on threads (flyInParallel,
+// sim.h): every rocket flies on records of its own.
 //
 // Ballast (a target apogee M): ballast goes on in whole grams, launch mass =
 // the rocket's launch mass + grams / 1000. The answer is the heaviest
@@ -163,22 +164,20 @@ struct FlightResult {
     int32_t done;          // 1 once written
 };
 
-// Flies one rocket in this process (through the process-wide record); the
-// record's launch mass is the rocket's own again afterwards.
+// Flies one rocket on records of its own: the process-wide record is not
+// touched, so rockets may fly on several threads at once.
 void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& result);
 
-// One flight of the installed rocket with `grams` of ballast.
+// One flight of the rocket with `grams` of ballast (on records of its own).
 FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
 
-// Flies every rocket on `jobs` workers (1: in this process); results[i]
+// Flies every rocket on `jobs` workers (1: in this process; at most
+// usableProcessors(), sim.h, is the useful count); results[i]
 // belongs to rockets[i]. When no worker process can be started the rockets
 // fly in this process and `fallback` says why. false when a worker did not
 // end well; the message says which and how.
 bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, int jobs,
                 std::vector<FlightResult>& results, std::string& fallback, std::string& error);
-
-// The processors this process may run on (at least 1).
-int usableCores();
 
 // ---- figures ----
 

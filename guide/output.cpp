@@ -179,7 +179,10 @@ std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettin
 
 std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns) {
     std::string out;
-    for (size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + std::string(guideColumns[columns[i]].name);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i) out += ',';
+        out += guideColumns[columns[i]].name;
+    }
     out += "\r\n";
     for (const GuideRow& row : rows) {
         for (size_t i = 0; i < columns.size(); ++i) {

@@ -1,7 +1,6 @@
 // The pool of worker processes that flies the guide's rockets. Its whole
-// interface is flyRockets and usableCores (guide.h); workers_win.cpp is the
-// other way, for Windows: every rocket in the process.
-#include <sched.h>
+// interface is flyRockets (guide.h); workers_win.cpp is the other way, for
+// Windows: threads of the one process.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -55,14 +54,6 @@ std::string howItEnded(int status) {
 }
 
 }  // namespace
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
-}
 
 bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, int jobs,
                 std::vector<FlightResult>& results, std::string& fallback, std::string& error) {

@@ -15,7 +15,7 @@ namespace {
 struct Reader {
     XML_Parser parser;
     int lineOffset;  // lines of white space cut off in front
-    RseReader elements;
+    RseReader* elements;
 };
 
 int currentLine(Reader& reader) {
@@ -31,16 +31,16 @@ int currentLine(Reader& reader) {
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
     Reader& reader = *static_cast<Reader*>(data);
-    if (reader.elements.failed) return;
-    rseStartElement(reader.elements, name, attributes, currentLine(reader));
-    if (reader.elements.failed) XML_StopParser(reader.parser, XML_FALSE);
+    if (reader.elements->failed) return;
+    rseStartElement(*reader.elements, name, attributes, currentLine(reader));
+    if (reader.elements->failed) XML_StopParser(reader.parser, XML_FALSE);
 }
 
 void XMLCALL endElement(void* data, const XML_Char*) {
     Reader& reader = *static_cast<Reader*>(data);
-    if (reader.elements.failed) return;
-    rseEndElement(reader.elements);
-    if (reader.elements.failed) XML_StopParser(reader.parser, XML_FALSE);
+    if (reader.elements->failed) return;
+    rseEndElement(*reader.elements);
+    if (reader.elements->failed) XML_StopParser(reader.parser, XML_FALSE);
 }
 
 // Windows-1252, which expat does not know itself: ISO-8859-1 but for the
@@ -64,37 +64,27 @@ int XMLCALL unknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
 
 }  // namespace
 
-bool parseRseText(const std::string& text, const std::string& fileName, std::vector<Motor>& motors,
-                  std::string& error) {
-    motors.clear();
-    int lineOffset = 0;
-    std::string body = rseBody(text, lineOffset);
-    if (body.size() > static_cast<size_t>(INT_MAX)) {
-        error = fileName + ": the file is too large";
-        return false;
-    }
+const size_t rseLargestBody = static_cast<size_t>(INT_MAX);
+
+void rseParse(RseReader& elements, const std::string& body, int lineOffset) {
     // Without a declared encoding XML is UTF-8; text that is not is taken as
     // ISO-8859-1, as in .eng files.
     const char* encoding = !rseDeclaresEncoding(body) && !motortext::isUtf8(body) ? "ISO-8859-1" : nullptr;
     XML_Parser parser = XML_ParserCreate(encoding);
     if (!parser) {
-        error = fileName + ": out of memory";
-        return false;
+        elements.failed = true;
+        elements.error = *elements.fileName + ": out of memory";
+        return;
     }
-    Reader reader{};
-    reader.parser = parser;
-    reader.lineOffset = lineOffset;
-    reader.elements.fileName = &fileName;
-    reader.elements.motors = &motors;
+    Reader reader{parser, lineOffset, &elements};
     XML_SetUserData(parser, &reader);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetUnknownEncodingHandler(parser, unknownEncoding, nullptr);
     XML_Status status = XML_Parse(parser, body.data(), static_cast<int>(body.size()), XML_TRUE);
-    if (!reader.elements.failed && status != XML_STATUS_OK) {
-        reader.elements.failed = true;
-        reader.elements.error = lineError(fileName, currentLine(reader),
-                                          std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(parser)));
+    if (!elements.failed && status != XML_STATUS_OK) {
+        elements.failed = true;
+        elements.error = lineError(*elements.fileName, currentLine(reader),
+                                   std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(parser)));
     }
     XML_ParserFree(parser);
-    return rseFinish(reader.elements, error);
 }

@@ -184,3 +184,19 @@ bool rseFinish(RseReader& reader, std::string& error) {
     }
     return true;
 }
+
+bool parseRseText(const std::string& text, const std::string& fileName, std::vector<Motor>& motors,
+                  std::string& error) {
+    motors.clear();
+    int lineOffset = 0;
+    std::string body = rseBody(text, lineOffset);
+    if (body.size() > rseLargestBody) {
+        error = fileName + ": the file is too large";
+        return false;
+    }
+    RseReader reader{};
+    reader.fileName = &fileName;
+    reader.motors = &motors;
+    rseParse(reader, body, lineOffset);
+    return rseFinish(reader, error);
+}

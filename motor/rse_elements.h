@@ -1,9 +1,13 @@
 // Internal to the motor library: what the elements of a RockSim .rse file
-// mean, apart from the XML parser that reads them. A parser calls
+// mean, apart from the XML parser that reads them. parseRseText (here) cuts
+// the text's front, checks its size and hands the body to rseParse, the one
+// call of the XML parser (rse.cpp: expat; rse_xmllite.cpp: XmlLite on
+// Windows). The parser calls
 // rseStartElement and rseEndElement for each element in order (an empty
 // element is both), with the element's qualified name, its attributes as
 // name, value pairs in UTF-8 ending in a null, and the line of its start;
-// it stops at the first `failed`.
+// it stops at the first `failed`, and a failure of its own sets `failed` and
+// `error`.
 #pragma once
 
 #include <string>
@@ -25,6 +29,11 @@ struct RseReader {
 
 void rseStartElement(RseReader& reader, const char* name, const char** attributes, int line);
 void rseEndElement(RseReader& reader);
+
+// Parses `body` (at most rseLargestBody bytes), the file's text from line
+// lineOffset + 1 on, into `reader`.
+void rseParse(RseReader& reader, const std::string& body, int lineOffset);
+extern const size_t rseLargestBody;
 
 // The text without a byte-order mark and the white space in front, which XML
 // does not allow before a declaration; lineOffset: the lines cut off.

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motor/motor.h"
@@ -140,24 +141,24 @@ std::string xmlError(HRESULT status) {
 
 }  // namespace
 
-bool parseRseText(const std::string& text, const std::string& fileName, std::vector<Motor>& motors,
-                  std::string& error) {
-    motors.clear();
-    int lineOffset = 0;
-    std::string body = rseBody(text, lineOffset);
-    if (body.size() > static_cast<size_t>(INT_MAX) / 4) {
-        error = fileName + ": the file is too large";
-        return false;
-    }
+// Four bytes of UTF-8 at most for every byte of the text.
+const size_t rseLargestBody = static_cast<size_t>(INT_MAX) / 4;
+
+void rseParse(RseReader& elements, const std::string& body, int lineOffset) {
+    const std::string& fileName = *elements.fileName;
+    auto fail = [&elements](std::string message) {
+        elements.failed = true;
+        elements.error = std::move(message);
+    };
     size_t at = 0, length = 0;
     std::string encoding = body.compare(0, 5, "<?xml") == 0 ? declaredEncoding(body, at, length) : std::string();
     if (encoding.empty()) encoding = motortext::isUtf8(body) ? "utf-8" : "iso-8859-1";
     std::wstring wide;
     if (!decode(body, encoding, wide)) {
-        error = lineError(fileName, 1 + lineOffset,
-                          motortext::isUtf8(body) || length == 0 ? "XML error: unknown encoding"
-                                                                 : "XML error: not well-formed (invalid token)");
-        return false;
+        fail(lineError(fileName, 1 + lineOffset,
+                       motortext::isUtf8(body) || length == 0 ? "XML error: unknown encoding"
+                                                              : "XML error: not well-formed (invalid token)"));
+        return;
     }
     // The declaration's encoding is blanked (it is no longer true); each
     // character of it stands at the same place in the decoded text.
@@ -168,21 +169,18 @@ bool parseRseText(const std::string& text, const std::string& fileName, std::vec
     }
     CreateReader create = createReader();
     if (!create) {
-        error = fileName + ": .rse files need xmllite.dll, which this Windows does not have";
-        return false;
+        fail(fileName + ": .rse files need xmllite.dll, which this Windows does not have");
+        return;
     }
     std::string input = "\xEF\xBB\xBF" + utf8(wide.data(), static_cast<UINT>(wide.size()));
     IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(input.data()), static_cast<UINT>(input.size()));
     IXmlReader* reader = nullptr;
     if (!stream || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader), nullptr))) {
         if (stream) stream->Release();
-        error = fileName + ": out of memory";
-        return false;
+        fail(fileName + ": out of memory");
+        return;
     }
     reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Parse);
-    RseReader elements{};
-    elements.fileName = &fileName;
-    elements.motors = &motors;
     HRESULT status = reader->SetInput(stream);
     std::string name;
     std::vector<std::string> values;
@@ -202,11 +200,7 @@ bool parseRseText(const std::string& text, const std::string& fileName, std::vec
             rseEndElement(elements);
         }
     }
-    if (!elements.failed && FAILED(status)) {
-        elements.failed = true;
-        elements.error = lineError(fileName, lineOf(reader, lineOffset), xmlError(status));
-    }
+    if (!elements.failed && FAILED(status)) fail(lineError(fileName, lineOf(reader, lineOffset), xmlError(status)));
     reader->Release();
     stream->Release();
-    return rseFinish(elements, error);
 }

@@ -31,6 +31,14 @@ SixelLayout displaySixelLayout(const TerminalGeometry& geometry);
 bool displayWriteAll(const char* bytes, std::size_t size);
 inline bool displayWriteAll(const std::string& bytes) { return displayWriteAll(bytes.data(), bytes.size()); }
 
+// A key code kept for the next read (the second of a two-code key), -1 when
+// none: gives it and leaves -1.
+inline int displayTakeCode(int& kept) {
+    int code = kept;
+    kept = -1;
+    return code;
+}
+
 // A monotonic clock in milliseconds.
 long long displayMilliseconds();
 

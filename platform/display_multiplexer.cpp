@@ -1,6 +1,6 @@
 // Terminal multiplexers: which one the program runs in, what tmux's reply
 // says of the terminal outside it, and the choice of backend that follows.
-// Asking tmux is display_tmux.cpp's.
+// Asking tmux is display_tmux_posix.cpp's (display_tmux_win.cpp on Windows).
 #include <cctype>
 #include <cstdlib>
 #include <cstring>

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/display_internal.h"
+#include "platform/keyboard_win.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -26,34 +27,6 @@ struct PaletteBitmap {
     RGBQUAD colours[16];
 };
 PaletteBitmap bitmap;
-
-int scanCode(WPARAM virtualKey) {
-    switch (virtualKey) {
-        case VK_F1: return 59;
-        case VK_F2: return 60;
-        case VK_F3: return 61;
-        case VK_F4: return 62;
-        case VK_F5: return 63;
-        case VK_F6: return 64;
-        case VK_F7: return 65;
-        case VK_F8: return 66;
-        case VK_F9: return 67;
-        case VK_F10: return 68;
-        case VK_F11: return 133;
-        case VK_F12: return 134;
-        case VK_HOME: return 71;
-        case VK_UP: return 72;
-        case VK_PRIOR: return 73;
-        case VK_LEFT: return 75;
-        case VK_RIGHT: return 77;
-        case VK_END: return 79;
-        case VK_DOWN: return 80;
-        case VK_NEXT: return 81;
-        case VK_INSERT: return 82;
-        case VK_DELETE: return 83;
-        default: return 0;
-    }
-}
 
 void paint(HWND handle) {
     PAINTSTRUCT paint;
@@ -76,7 +49,7 @@ LRESULT CALLBACK windowEvent(HWND handle, UINT message, WPARAM w, LPARAM l) {
         case WM_CLOSE: readyCode = 27; return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            if (int scan = scanCode(w); scan != 0 && readyCode < 0) {
+            if (int scan = virtualKeyScanCode(static_cast<unsigned>(w)); scan != 0 && readyCode < 0) {
                 readyCode = (l & (1 << 24)) != 0 ? 0xE0 : 0;
                 pendingCode = scan;
                 return 0;
@@ -177,16 +150,11 @@ int pipedByte() {
 }
 
 int windowReadKey() {
-    if (pendingCode >= 0) {
-        int code = pendingCode;
-        pendingCode = -1;
-        return code;
-    }
+    if (pendingCode >= 0) return displayTakeCode(pendingCode);
     for (;;) {
         pump();
         if (readyCode >= 0) {
-            int code = readyCode;
-            readyCode = -1;
+            int code = displayTakeCode(readyCode);
             if (code == 3) {
                 terminalRestore();
                 std::exit(130);

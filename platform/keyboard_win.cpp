@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/display.h"
+#include "platform/keyboard_win.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -36,38 +37,10 @@ void queue(int code) {
     if (queuedCount < 4) queued[queuedCount++] = code;
 }
 
-int scanCode(WORD virtualKey) {
-    switch (virtualKey) {
-        case VK_F1: return 59;
-        case VK_F2: return 60;
-        case VK_F3: return 61;
-        case VK_F4: return 62;
-        case VK_F5: return 63;
-        case VK_F6: return 64;
-        case VK_F7: return 65;
-        case VK_F8: return 66;
-        case VK_F9: return 67;
-        case VK_F10: return 68;
-        case VK_F11: return 133;
-        case VK_F12: return 134;
-        case VK_HOME: return 71;
-        case VK_UP: return 72;
-        case VK_PRIOR: return 73;
-        case VK_LEFT: return 75;
-        case VK_RIGHT: return 77;
-        case VK_END: return 79;
-        case VK_DOWN: return 80;
-        case VK_NEXT: return 81;
-        case VK_INSERT: return 82;
-        case VK_DELETE: return 83;
-        default: return 0;
-    }
-}
-
 // Queues the codes of one key press; false when it gives none.
 bool queueKey(const KEY_EVENT_RECORD& key) {
     if (!key.bKeyDown) return false;
-    if (int scan = scanCode(key.wVirtualKeyCode); scan != 0) {
+    if (int scan = virtualKeyScanCode(key.wVirtualKeyCode); scan != 0) {
         queue((key.dwControlKeyState & ENHANCED_KEY) != 0 ? 0xE0 : 0);
         queue(scan);
         return true;
@@ -134,6 +107,34 @@ int readPipedKey() {
 }
 
 }  // namespace
+
+int virtualKeyScanCode(unsigned virtualKey) {
+    switch (virtualKey) {
+        case VK_F1: return 59;
+        case VK_F2: return 60;
+        case VK_F3: return 61;
+        case VK_F4: return 62;
+        case VK_F5: return 63;
+        case VK_F6: return 64;
+        case VK_F7: return 65;
+        case VK_F8: return 66;
+        case VK_F9: return 67;
+        case VK_F10: return 68;
+        case VK_F11: return 133;
+        case VK_F12: return 134;
+        case VK_HOME: return 71;
+        case VK_UP: return 72;
+        case VK_PRIOR: return 73;
+        case VK_LEFT: return 75;
+        case VK_RIGHT: return 77;
+        case VK_END: return 79;
+        case VK_DOWN: return 80;
+        case VK_NEXT: return 81;
+        case VK_INSERT: return 82;
+        case VK_DELETE: return 83;
+        default: return 0;
+    }
+}
 
 int readKey() {
     displayShow();

@@ -28,43 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/safefile_system.h"
 #include "platform/terminal.h"
 
+namespace safefileSystem {
+
 namespace {
-
-const ReplaceBackend* activeBackend = &replaceOnDisk;
-ReplaceFile* pendingFiles;
-
-void abandonPendingAtExit() {
-    while (pendingFiles) abandonReplace(pendingFiles);
-}
-
-void addPending(ReplaceFile* file) {
-    static bool cleanupRegistered = false;
-    if (!cleanupRegistered) {
-        std::atexit(abandonPendingAtExit);
-        cleanupRegistered = true;
-    }
-    file->nextPending = pendingFiles;
-    pendingFiles = file;
-}
-
-void removePending(ReplaceFile* file) {
-    for (ReplaceFile** link = &pendingFiles; *link; link = &(*link)->nextPending) {
-        if (*link == file) {
-            *link = file->nextPending;
-            break;
-        }
-    }
-    file->nextPending = nullptr;
-}
-
-bool copyName(char* to, const char* from) {
-    size_t length = std::strlen(from);
-    if (length >= replaceNameSize) return false;
-    std::memcpy(to, from, length + 1);
-    return true;
-}
 
 std::wstring wide(const char* utf8) {
     int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
@@ -182,6 +151,8 @@ void removeTemporary(ReplaceFile* file) {
     file->temporary[0] = '\0';
 }
 
+}  // namespace
+
 // --- on disk ---
 
 bool openInPlace(ReplaceFile* file) {
@@ -201,15 +172,7 @@ bool openInPlace(ReplaceFile* file) {
 // The refusals of the stricter rules; false with the reason set.
 bool allowedByRule(ReplaceFile* file, DWORD attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // nothing there, or the open will say why
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        file->error = EISDIR;
-        return false;
-    }
-    if (file->rule == replaceNothing) {
-        file->error = EEXIST;
-        return false;
-    }
-    return true;
+    return allowedThere(file, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
 }
 
 bool diskBegin(ReplaceFile* file, const char*) {
@@ -316,12 +279,6 @@ void diskAbandon(ReplaceFile* file) {
 
 // --- in memory ---
 
-struct MemoryFile {
-    std::string name;
-    std::string data;
-};
-std::vector<MemoryFile> memoryFiles;
-
 bool memoryBegin(ReplaceFile* file, const char*) {
     file->descriptor = -1;
     wchar_t folder[MAX_PATH + 1];
@@ -365,13 +322,7 @@ bool memoryCommit(ReplaceFile* file) {
     std::fclose(stream);
     file->error = written ? 0 : EIO;
     if (!written) return false;
-    for (MemoryFile& m : memoryFiles) {
-        if (m.name == file->target) {
-            m.data = data;
-            return true;
-        }
-    }
-    memoryFiles.push_back(MemoryFile{file->target, data});
+    keepMemoryFile(file->target, std::move(data));
     return true;
 }
 
@@ -380,64 +331,13 @@ void memoryAbandon(ReplaceFile* file) {
     file->stream = nullptr;
 }
 
-}  // namespace
+}  // namespace safefileSystem
 
-const ReplaceBackend replaceOnDisk = {"disk", diskBegin, diskCommit, diskAbandon};
-const ReplaceBackend replaceOnFailingDisk = {"failing disk", diskBegin, diskCommit, diskAbandon};
-const ReplaceBackend replaceInMemory = {"memory", memoryBegin, memoryCommit, memoryAbandon};
-
-void setReplaceBackend(const ReplaceBackend* backend) { activeBackend = backend ? backend : &replaceOnDisk; }
+using namespace safefileSystem;
 
 void setReplaceWriteFailure(int n, int error) {
     failingFrom = n;
     failingError = error;
-}
-
-FILE* beginReplace(const char* name, const char* mode, ReplaceFile* file) {
-    return beginReplaceAs(name, mode, replaceAsBefore, file);
-}
-
-FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, ReplaceFile* file) {
-    for (ReplaceFile* pending = pendingFiles; pending; pending = pending->nextPending) {
-        if (pending == file) {
-            abandonReplace(file);
-            break;
-        }
-    }
-    file->stream = nullptr;
-    file->descriptor = -1;
-    file->error = 0;
-    file->reason = nullptr;
-    file->rule = rule;
-    file->backend = activeBackend;
-    file->nextPending = nullptr;
-    file->inPlace = false;
-    file->temporary[0] = '\0';
-    file->memoryData = nullptr;
-    file->memorySize = 0;
-    if (name == nullptr || name[0] == '\0') {
-        file->error = ENOENT;
-        return nullptr;
-    }
-    if (!copyName(file->target, name)) {
-        file->error = ENAMETOOLONG;
-        return nullptr;
-    }
-    if (!file->backend->begin(file, mode)) return nullptr;
-    addPending(file);
-    return file->stream;
-}
-
-bool commitReplace(ReplaceFile* file) {
-    if (!file->stream) return false;
-    removePending(file);
-    return file->backend->commit(file);
-}
-
-void abandonReplace(ReplaceFile* file) {
-    if (!file->stream) return;
-    removePending(file);
-    file->backend->abandon(file);
 }
 
 // Committed at once here: the file is in place when this returns, and a
@@ -445,21 +345,3 @@ void abandonReplace(ReplaceFile* file) {
 bool commitReplaceLater(ReplaceFile* file, void (*)(int error)) { return commitReplace(file); }
 
 void finishReplacements() {}
-
-const char* replaceError(const ReplaceFile* file) {
-    if (file->reason) return file->reason;
-    return std::strerror(file->error != 0 ? file->error : EIO);
-}
-
-bool memoryFileContents(const char* name, const char** data, size_t* size) {
-    for (const MemoryFile& m : memoryFiles) {
-        if (m.name == name) {
-            *data = m.data.data();
-            *size = m.data.size();
-            return true;
-        }
-    }
-    return false;
-}
-
-void clearMemoryFiles() { memoryFiles.clear(); }

@@ -1,4 +1,4 @@
-// The console's state and its restore (Windows).
+// The console's state and its restore (Windows; terminal_system.h).
 //
 // A "terminal" here is a console that takes virtual-terminal sequences:
 // standard output is one when its mode takes ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/terminal_system.h"
+
+using namespace terminalSystem;
+
 namespace {
 
 HANDLE input() { return GetStdHandle(STD_INPUT_HANDLE); }
@@ -29,38 +33,12 @@ int outputState = 0;  // 0: not asked yet, 1: a terminal, -1: none
 DWORD originalOutputMode = 0;
 UINT originalOutputCodePage = 0;
 
-volatile LONG rawDepth = 0;
-volatile LONG quiet = 0;
-
-constexpr int signalCleanupCount = 4;
-void (*volatile signalCleanups[signalCleanupCount])() = {};
-
-char restoreBytes[256];
-volatile LONG restoreLength = 0;
-
 bool installed = false;
-
-bool haveInput() {
-    if (haveInputMode) return true;
-    DWORD mode = 0;
-    if (!GetConsoleMode(input(), &mode)) return false;
-    originalInputMode = mode;
-    haveInputMode = true;
-    return true;
-}
 
 DWORD rawMode() {
     return (originalInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                                                     ENABLE_VIRTUAL_TERMINAL_INPUT)) |
            ENABLE_WINDOW_INPUT;
-}
-
-void applyInputMode() {
-    if (!haveInputMode) return;
-    DWORD mode = originalInputMode;
-    if (rawDepth > 0) mode = rawMode();
-    else if (quiet) mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
-    SetConsoleMode(input(), mode);
 }
 
 void writeAll(const char* bytes, DWORD length) {
@@ -73,6 +51,38 @@ void writeAll(const char* bytes, DWORD length) {
     }
 }
 
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+        event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
+        return FALSE;
+    runSignalCleanups();
+    restoreNow();
+    ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129);
+}
+
+void restoreAtExit() { terminalRestore(); }
+
+}  // namespace
+
+namespace terminalSystem {
+
+bool haveSettings() {
+    if (haveInputMode) return true;
+    DWORD mode = 0;
+    if (!GetConsoleMode(input(), &mode)) return false;
+    originalInputMode = mode;
+    haveInputMode = true;
+    return true;
+}
+
+void applySettings() {
+    if (!haveInputMode) return;
+    DWORD mode = originalInputMode;
+    if (rawDepth > 0) mode = rawMode();
+    else if (quiet) mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+    SetConsoleMode(input(), mode);
+}
+
 void restoreNow() {
     if (haveInputMode) SetConsoleMode(input(), originalInputMode);
     writeAll(restoreBytes, static_cast<DWORD>(restoreLength));
@@ -82,23 +92,14 @@ void restoreNow() {
     }
 }
 
-BOOL WINAPI onConsoleEvent(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
-        event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
-        return FALSE;
-    for (int i = 0; i < signalCleanupCount; ++i) {
-        void (*cleanup)() = signalCleanups[i];
-        if (cleanup != nullptr) cleanup();
-    }
-    restoreNow();
-    ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? 130 : 129);
+void afterRestore() {
+    // The console's output mode is back as it was: asked again if needed.
+    if (outputState == 1) outputState = 0;
 }
 
-void restoreAtExit() { terminalRestore(); }
+}  // namespace terminalSystem
 
-}  // namespace
-
-bool terminalInputIsTty() { return haveInput(); }
+bool terminalInputIsTty() { return haveSettings(); }
 
 bool terminalOutputIsTty() {
     if (outputState != 0) return outputState == 1;
@@ -119,57 +120,6 @@ void terminalInstallRestore() {
     installed = true;
     std::atexit(restoreAtExit);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-}
-
-void terminalEnterRaw() {
-    terminalInstallRestore();
-    rawDepth = rawDepth + 1;
-    if (rawDepth > 1) return;
-    if (haveInput()) applyInputMode();
-}
-
-void terminalLeaveRaw() {
-    if (rawDepth <= 0) return;
-    rawDepth = rawDepth - 1;
-    if (rawDepth == 0) applyInputMode();
-}
-
-void terminalSetEcho(bool on) {
-    terminalInstallRestore();
-    if (!haveInput()) return;
-    quiet = on ? 0 : 1;
-    if (rawDepth == 0) applyInputMode();
-}
-
-bool terminalAtSignal(void (*cleanup)()) {
-    terminalInstallRestore();
-    for (int i = 0; i < signalCleanupCount; ++i) {
-        if (signalCleanups[i] == cleanup) return true;
-        if (signalCleanups[i] == nullptr) {
-            signalCleanups[i] = cleanup;
-            return true;
-        }
-    }
-    return false;
-}
-
-void terminalSetRestoreSequence(const char* bytes) {
-    restoreLength = 0;
-    if (bytes == nullptr) return;
-    size_t length = std::strlen(bytes);
-    if (length > sizeof restoreBytes - 1) length = sizeof restoreBytes - 1;
-    std::memcpy(restoreBytes, bytes, length);
-    restoreLength = static_cast<LONG>(length);
-}
-
-void terminalRestore() {
-    std::fflush(stdout);
-    rawDepth = 0;
-    quiet = 0;
-    restoreNow();
-    restoreLength = 0;
-    // The console's output mode is back as it was: asked again if needed.
-    if (outputState == 1) outputState = 0;
 }
 
 bool terminalTakeContinued() { return false; }

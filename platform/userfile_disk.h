@@ -1,5 +1,5 @@
 // Internal to platform/: what readUserFile needs of the system beside the
-// table (userfile_disk.cpp, userfile_disk_win.cpp).
+// table (userfile_disk_posix.cpp, userfile_disk_win.cpp).
 #pragma once
 
 // True when `path` is a symbolic link to nothing.

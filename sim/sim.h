@@ -111,6 +111,10 @@ void simulateFlight(double dt, StepObserver observer);
 // tables are not copied: the record points where `parameters` points.
 void setRocket(RocketParameters parameters);
 
+// `parameters` as setRocket puts them into the record, for flights on
+// records of the caller's own (flyFlight).
+RocketParameters completedRocket(RocketParameters parameters);
+
 // What a flight needs to know of the tables beforehand: whether each rises
 // strictly (one check of every row). Valid while the tables stay as they
 // were; several flights of the same tables may share it.

@@ -133,15 +133,22 @@ bool airframeFigures(const AirframeOptions& options, Airframe& figures, std::str
 
 // ---- flights ----
 //
-// Every tool flies through the process-wide record of sim.h, exactly as rkt
-// flies rkt.par: the rows of rocketFor (motor.h) go into the record by
-// setRocket's rule, and the flight takes rkt's step.
+// Every tool flies as rkt flies rkt.par (sim.h): the rows of rocketFor
+// (motor.h) become the rocket's parameters by setRocket's rule, and the
+// flight takes rkt's step.
 
 constexpr double flightStep = 0.001;  // s, as rkt flies its report
 
-// Puts the rocket into the record (maxThrust the largest thrust, burnTime
-// the last time, as the parameter reader does). The record points into this
-// process's copy of the rows, kept until the next call.
+// The rocket's parameters with its tables copied into the four vectors,
+// which the parameters point into; maxThrust and burnTime are left 0 for
+// setRocket or completedRocket (sim.h) to derive.
+RocketParameters rocketParameters(const RocketRows& rows, std::vector<double>& mach, std::vector<double>& cd,
+                                  std::vector<double>& time, std::vector<double>& thrust);
+
+// Puts the rocket into the process-wide record by setRocket's rule (maxThrust
+// the largest thrust, burnTime the last time, as the parameter reader does).
+// The record points into this process's copy of the rows, kept until the
+// next call.
 void installRocket(const RocketRows& rows);
 
 // installRocket, then one flight of flightStep (simulateFlight, `observer`

@@ -238,11 +238,7 @@ int codeOf(const SDL_Event& event) {
 }
 
 int windowReadKey() {
-    if (pendingCode >= 0) {
-        int code = pendingCode;
-        pendingCode = -1;
-        return code;
-    }
+    if (pendingCode >= 0) return displayTakeCode(pendingCode);
     for (;;) {
         SDL_Event event;
         if (sdl.waitEventTimeout(&event, 50) != 0) {

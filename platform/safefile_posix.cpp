@@ -1,0 +1,365 @@
+// Output files replaced through a temporary file and a rename: the POSIX
+// calls (safefile_system.h).
+#include "platform/safefile.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/safefile_system.h"
+#include "platform/terminal.h"
+
+namespace safefileSystem {
+
+namespace {
+
+// The failing disk: writes counted since setReplaceWriteFailure, failing
+// from the failingFrom-th on (0: none fails).
+int failingFrom = 0;
+int failingError = 0;
+int writesCounted = 0;
+
+// Why an earlier write to a temporary file failed. The stream drops a buffer
+// that it could not write, so its error indicator is all that is left; the
+// file is asked once more with a page written at its end (it is removed
+// anyway). 0 when that write goes through.
+int probeWriteError(const ReplaceFile* file, int fd) {
+    if (file->backend == &replaceOnFailingDisk && failingFrom > 0) return failingError;  // it stays full
+    static const char zeros[4096] = {};
+    off_t end = lseek(fd, 0, SEEK_END);
+    size_t done = 0;
+    for (int attempt = 0; attempt < 2 && end >= 0 && done < sizeof zeros; ++attempt) {
+        ssize_t n = pwrite(fd, zeros + done, sizeof zeros - done, end + static_cast<off_t>(done));
+        if (n < 0) return errno;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Flushes, syncs (regular files) and closes the stream; false with the
+// reason in file->error when any of it failed or the stream was in error.
+bool closeStream(ReplaceFile* file, bool isTemporary) {
+    FILE* stream = file->stream;
+    file->stream = nullptr;
+    int error = 0;
+    int fd = file->descriptor;
+    errno = 0;
+    if (std::fflush(stream) != 0) {
+        error = errno != 0 ? errno : EIO;
+    } else if (std::ferror(stream)) {
+        error = isTemporary && fd >= 0 ? probeWriteError(file, fd) : 0;
+        if (error == 0) error = EIO;
+    }
+    struct stat info;
+    if (error == 0 && fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && fsync(fd) != 0) error = errno;
+    if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    file->error = error;
+    return error == 0;
+}
+
+// --- temporary files and the terminating signals ---
+
+// The names of the temporary files that exist now, in static storage that a
+// signal handler may read: a slot's name is written before its flag is set,
+// and the flag cleared before the name is written again.
+constexpr int watchedCount = 8;
+char watchedNames[watchedCount][replaceNameSize];
+volatile std::sig_atomic_t watchedInUse[watchedCount];
+
+// Run by SIGINT, SIGTERM, SIGHUP and SIGQUIT (terminalAtSignal): unlink
+// only, which is async-signal-safe.
+void removeWatchedAtSignal() {
+    for (int i = 0; i < watchedCount; ++i)
+        if (watchedInUse[i]) unlink(watchedNames[i]);
+}
+
+void watchTemporary(const char* name) {
+    static bool registered = false;
+    if (!registered) registered = terminalAtSignal(removeWatchedAtSignal);
+    for (int i = 0; i < watchedCount; ++i) {
+        if (watchedInUse[i]) continue;
+        std::memcpy(watchedNames[i], name, std::strlen(name) + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        watchedInUse[i] = 1;
+        return;
+    }
+    // More at once than the slots: the exit cleanup still removes it.
+}
+
+// After the temporary file was renamed or removed.
+void unwatchTemporary(const char* name) {
+    for (int i = 0; i < watchedCount; ++i) {
+        if (watchedInUse[i] && std::strcmp(watchedNames[i], name) == 0) {
+            watchedInUse[i] = 0;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            return;
+        }
+    }
+}
+
+// Creates the temporary file with no signal in between, so that a signal
+// never finds it created and not yet watched.
+int createTemporary(char* pattern) {
+    sigset_t all, former;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &former);
+    int fd = mkstemp(pattern);
+    int error = errno;
+    if (fd >= 0) watchTemporary(pattern);
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+    errno = error;
+    return fd;
+}
+
+}  // namespace
+
+// --- on disk ---
+
+// The permission bits a new file would get from open(..., 0666).
+mode_t defaultMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool openInPlace(ReplaceFile* file, const char* mode) {
+    file->inPlace = true;
+    file->temporary[0] = '\0';
+    file->stream = std::fopen(file->target, mode);
+    if (!file->stream) file->error = errno;
+    file->descriptor = file->stream ? fileno(file->stream) : -1;
+    return file->stream != nullptr;
+}
+
+// The stream over a descriptor: stdio's own, or on the failing disk one
+// whose writes are counted.
+ssize_t countedWrite(void* cookie, const char* data, size_t size) {
+    if (failingFrom > 0 && ++writesCounted >= failingFrom) {
+        errno = failingError;
+        return -1;
+    }
+    return write(*static_cast<int*>(cookie), data, size);
+}
+
+int countedClose(void* cookie) { return close(*static_cast<int*>(cookie)); }
+
+FILE* streamOver(ReplaceFile* file, int fd, const char* mode) {
+    file->descriptor = fd;
+    if (file->backend != &replaceOnFailingDisk) return fdopen(fd, mode);
+    cookie_io_functions_t functions = {nullptr, countedWrite, nullptr, countedClose};
+    return fopencookie(&file->descriptor, mode, functions);
+}
+
+// The refusals of the stricter rules; false with the reason set.
+bool allowedByRule(ReplaceFile* file) {
+    struct stat info;
+    if (lstat(file->target, &info) != 0) return true;  // nothing there, or the open will say why
+    if (S_ISLNK(info.st_mode) && stat(file->target, &info) != 0) {
+        file->error = ENOENT;
+        file->reason = "a link to a file that does not exist";
+        return false;
+    }
+    return allowedThere(file, S_ISDIR(info.st_mode));
+}
+
+// Puts the written temporary file in place under the rule.
+bool placeTemporary(ReplaceFile* file) {
+    if (file->rule != replaceNothing) return rename(file->temporary, file->target) == 0;
+    if (link(file->temporary, file->target) == 0) {
+        unlink(file->temporary);  // the new file is in place under its own name
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    struct stat info;
+    if (lstat(file->target, &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(file->temporary, file->target) == 0;
+}
+
+bool diskBegin(ReplaceFile* file, const char* mode) {
+    if (file->rule != replaceAsBefore && !allowedByRule(file)) return false;
+    // A link is replaced where it points; a dangling one is replaced itself.
+    struct stat info;
+    if (lstat(file->target, &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(file->target, resolved) && !copyName(file->target, resolved)) {
+            file->error = ENAMETOOLONG;
+            return false;
+        }
+    }
+    bool exists = stat(file->target, &info) == 0;
+    // A device, a pipe and the like are written as they are.
+    if (exists && !S_ISREG(info.st_mode)) return openInPlace(file, mode);
+    mode_t permissions = exists ? (info.st_mode & 07777) : defaultMode();
+
+    const char* slash = std::strrchr(file->target, '/');
+    size_t folderLength = slash ? static_cast<size_t>(slash - file->target) + 1 : 0;
+    std::string pattern(file->target, folderLength);
+    pattern += '.';
+    pattern += file->target + folderLength;
+    pattern += ".XXXXXX";
+    if (!copyName(file->temporary, pattern.c_str())) {
+        file->error = ENAMETOOLONG;
+        return false;
+    }
+    int fd = createTemporary(file->temporary);
+    if (fd < 0) {
+        int error = errno;
+        if (error == EACCES && exists && access(file->target, W_OK) == 0) return openInPlace(file, mode);
+        file->error = error;
+        file->temporary[0] = '\0';
+        return false;
+    }
+    fchmod(fd, permissions);  // a file system without permission bits keeps its own
+    file->stream = streamOver(file, fd, mode);
+    if (!file->stream) {
+        file->error = errno;
+        close(fd);
+        unlink(file->temporary);
+        unwatchTemporary(file->temporary);
+        file->temporary[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+bool diskCommit(ReplaceFile* file) {
+    bool written = closeStream(file, !file->inPlace);
+    if (file->inPlace) return written;
+    if (written && !placeTemporary(file)) {
+        file->error = errno;
+        written = false;
+    }
+    if (!written) unlink(file->temporary);
+    unwatchTemporary(file->temporary);
+    file->temporary[0] = '\0';
+    return written;
+}
+
+void diskAbandon(ReplaceFile* file) {
+    // Unlinked first, so that closing flushes into nothing that remains.
+    if (!file->inPlace && file->temporary[0]) {
+        unlink(file->temporary);
+        unwatchTemporary(file->temporary);
+    }
+    file->temporary[0] = '\0';
+    std::fclose(file->stream);
+    file->stream = nullptr;
+}
+
+// --- in memory ---
+
+bool memoryBegin(ReplaceFile* file, const char*) {
+    file->descriptor = -1;
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+    file->stream = open_memstream(&file->memoryData, &file->memorySize);
+    if (!file->stream) file->error = errno;
+    return file->stream != nullptr;
+}
+
+bool memoryCommit(ReplaceFile* file) {
+    bool written = closeStream(file, false);
+    if (written) keepMemoryFile(file->target, std::string(file->memoryData ? file->memoryData : "", file->memorySize));
+    std::free(file->memoryData);
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+    return written;
+}
+
+void memoryAbandon(ReplaceFile* file) {
+    std::fclose(file->stream);
+    file->stream = nullptr;
+    std::free(file->memoryData);
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+}
+
+}  // namespace safefileSystem
+
+using namespace safefileSystem;
+
+void setReplaceWriteFailure(int n, int error) {
+    failingFrom = n;
+    failingError = error;
+    writesCounted = 0;
+}
+
+// --- commits finished later ---
+
+namespace {
+
+struct LaterCommit {
+    FILE* stream;
+    pthread_t thread;
+    bool threaded;
+    int syncError;
+    void (*failed)(int error);
+    char target[replaceNameSize];
+    char temporary[replaceNameSize];
+};
+// In the order committed; more at once are committed at once.
+constexpr int laterCount = 8;
+LaterCommit laterCommits[laterCount];
+int laterUsed;
+
+void* syncLater(void* argument) {
+    auto* later = static_cast<LaterCommit*>(argument);
+    later->syncError = fsync(fileno(later->stream)) == 0 ? 0 : errno;
+    return nullptr;
+}
+
+}  // namespace
+
+bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
+    if (!file->stream) return false;
+    if (file->backend != &replaceOnDisk || file->inPlace || file->rule != replaceAsBefore)
+        return commitReplace(file);
+    errno = 0;
+    if (laterUsed == laterCount || std::fflush(file->stream) != 0 || std::ferror(file->stream))
+        return commitReplace(file);
+    static bool finishRegistered = false;
+    if (!finishRegistered) {
+        std::atexit(finishReplacements);
+        finishRegistered = true;
+    }
+    removePending(file);
+    LaterCommit* later = &laterCommits[laterUsed++];
+    later->stream = file->stream;
+    later->failed = failed;
+    std::memcpy(later->target, file->target, sizeof later->target);
+    std::memcpy(later->temporary, file->temporary, sizeof later->temporary);
+    file->stream = nullptr;
+    file->temporary[0] = '\0';
+    later->threaded = pthread_create(&later->thread, nullptr, syncLater, later) == 0;
+    if (!later->threaded) syncLater(later);
+    return true;
+}
+
+void finishReplacements() {
+    for (int i = 0; i < laterUsed; ++i) {
+        LaterCommit* later = &laterCommits[i];
+        errno = 0;
+        if (later->threaded) pthread_join(later->thread, nullptr);
+        int error = later->syncError;
+        if (std::fclose(later->stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+        if (error == 0 && rename(later->temporary, later->target) != 0) error = errno;
+        if (error != 0) unlink(later->temporary);
+        unwatchTemporary(later->temporary);
+        if (error != 0 && later->failed) later->failed(error);
+    }
+    laterUsed = 0;
+}
