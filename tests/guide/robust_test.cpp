@@ -253,7 +253,8 @@ const std::vector<std::string> slowRun{"--diameter", "30", "--dry-mass", "1.2", 
                                        "--min-rod-speed", "0", "--target-apogee", "100", "motors"};
 
 // Starts the program in `folder`, its output into files beside it.
-pid_t start(const fs::path& folder, const std::vector<std::string>& arguments, bool oneProcess = false) {
+pid_t start(const fs::path& folder, const std::vector<std::string>& arguments, bool oneProcess = false,
+            const std::string& program = RKT_GUIDE_PATH) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     int out = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -270,10 +271,10 @@ pid_t start(const fs::path& folder, const std::vector<std::string>& arguments, b
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     }
     std::vector<std::string> words(arguments);
-    std::vector<char*> argv{const_cast<char*>(RKT_GUIDE_PATH)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(RKT_GUIDE_PATH, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
 }
 
@@ -348,9 +349,13 @@ TEST_F(GuideRobust, AWorkerKilledIsReportedAtOnce) {
 TEST_F(GuideRobust, WithoutProcessesForWorkersTheGuideFliesTheMotorsItself) {
     fs::copy(motorFixtures, folder / "motors");
     fs::permissions(folder, fs::perms::all);  // nobody writes its output here
+    // A checkout in a home only its owner may enter is closed to nobody: the
+    // program runs from a copy in the open folder.
+    const fs::path program = folder / "rkt-guide";
+    fs::copy_file(RKT_GUIDE_PATH, program);
     std::vector<std::string> arguments = airframe;
     arguments.insert(arguments.end(), {"--jobs", "4", "--csv", "motors"});
-    pid_t guide = start(folder, arguments, true);
+    pid_t guide = start(folder, arguments, true, program.string());
     ASSERT_GT(guide, 0);
     int status = 0;
     ASSERT_EQ(waitpid(guide, &status, 0), guide);
