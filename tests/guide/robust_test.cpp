@@ -220,8 +220,9 @@ void writeSlowMotors(const fs::path& motors, int count) {
 const std::vector<std::string> slowRun{"--diameter", "30", "--dry-mass", "1.2", "--cd", "0.5", "--jobs", "4",
                                        "--min-rod-speed", "0", "--target-apogee", "100", "motors"};
 
-// Starts the program in `folder`, its output into files beside it.
-pid_t start(const fs::path& root, const std::vector<std::string>& arguments, bool oneProcess = false) {
+// Starts the program in `root`, its output into files beside it.
+pid_t start(const fs::path& root, const std::vector<std::string>& arguments, bool oneProcess = false,
+            const std::string& program = RKT_GUIDE_PATH) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     int out = open((root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -238,14 +239,13 @@ pid_t start(const fs::path& root, const std::vector<std::string>& arguments, boo
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     }
     std::vector<std::string> words(arguments);
-    std::vector<char*> argv{const_cast<char*>(RKT_GUIDE_PATH)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(RKT_GUIDE_PATH, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
 }
 
-// The processes whose parent is `parent`.
 // A process's /proc/PID/stat, "" when it cannot be read: a process that ends
 // meanwhile makes the read fail (ESRCH), which a stream would throw for.
 std::string procStat(const fs::path& path) {
@@ -257,6 +257,7 @@ std::string procStat(const fs::path& path) {
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : "";
 }
 
+// The processes whose parent is `parent`.
 std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> children;
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -327,9 +328,13 @@ TEST_F(GuideRobust, AWorkerKilledIsReportedAtOnce) {
 TEST_F(GuideRobust, WithoutProcessesForWorkersTheGuideFliesTheMotorsItself) {
     fs::copy(motorFixtures, root / "motors");
     fs::permissions(root, fs::perms::all);  // nobody writes its output here
+    // A checkout in a home only its owner may enter is closed to nobody: the
+    // program runs from a copy in the open folder.
+    const fs::path program = root / "rkt-guide";
+    fs::copy_file(RKT_GUIDE_PATH, program);
     std::vector<std::string> arguments = airframe;
     arguments.insert(arguments.end(), {"--jobs", "4", "--csv", "motors"});
-    pid_t guide = start(root, arguments, true);
+    pid_t guide = start(root, arguments, true, program.string());
     ASSERT_GT(guide, 0);
     int status = 0;
     ASSERT_EQ(waitpid(guide, &status, 0), guide);
