@@ -123,12 +123,11 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         int code = getopt_long(argc, argv, ":", options.data(), nullptr);
         if (code == -1) break;
         if (code == '?' || code == ':') {
-            error = terminalText(optionErrorMessage(code, optopt, argv[optind - 1], options.data()));
+            error = optionErrorMessage(code, optopt, argv[optind - 1], options.data());
             return fitCommandError;
         }
         if (isAirframeOption(code)) {
             if (!takeAirframeOption(code, optarg, settings.airframe, error)) {
-                error = terminalText(error);
                 return fitCommandError;
             }
             continue;
@@ -154,7 +153,6 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
             case optionMotor: settings.motorName = value; break;
             case optionApogee:
                 if (!numberOption(name, value, positiveNumber, settings.measuredApogee, error)) {
-                    error = terminalText(error);
                     return fitCommandError;
                 }
                 settings.apogeeOnly = true;
@@ -166,11 +164,10 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
             case optionMeters: settings.choice.unit = unitMetres; break;
             case optionAltimeterError:
                 if (!numberOption(name, value, positiveNumber, settings.altimeterError, error)) {
-                    error = terminalText(error);
                     return fitCommandError;
                 }
                 if (settings.altimeterError < 0.01 || settings.altimeterError > 50) {
-                    error = name + ": " + terminalText(value) + " is not a percentage from 0.01 to 50";
+                    error = name + ": " + value + " is not a percentage from 0.01 to 50";
                     return fitCommandError;
                 }
                 break;
@@ -188,7 +185,6 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         return fitCommandError;
     }
     if (!airframeFigures(settings.airframe, settings.figures, error)) {
-        error = terminalText(error);
         return fitCommandError;
     }
     if (settings.motorFile.empty()) {
@@ -240,17 +236,17 @@ int runFit(int argc, char** argv) {
     }
     const bool table = !settings.figures.dragSource.empty();
     if (table && !readDragFile(settings.figures.dragSource, settings.figures.drag, error)) {
-        printError(terminalText(error));
+        printError(error);
         return 2;
     }
     std::vector<Motor> motors;
     if (!readMotorFile(settings.motorFile, motors, error)) {
-        printError(terminalText(error));
+        printError(error);
         return 2;
     }
     const Motor* motor = settings.motorName.empty() ? &motors.front() : findMotor(motors, settings.motorName);
     if (motor == nullptr) {
-        printError(terminalText(settings.motorFile) + ": no motor '" + terminalText(settings.motorName) + "'");
+        printError(settings.motorFile + ": no motor '" + settings.motorName + "'");
         return 2;
     }
 
@@ -266,7 +262,7 @@ int runFit(int argc, char** argv) {
             return 2;
         }
         if (!findFlightMarks(log, report.marks, error)) {
-            printError(terminalText(settings.logFile) + ": " + error);
+            printError(settings.logFile + ": " + error);
             return 1;
         }
         report.log = &log;
@@ -318,7 +314,7 @@ int runFit(int argc, char** argv) {
     if (!settings.outputFile.empty()) {
         std::string content = formatParameterFile(*motor, settings.motorFile, fitted);
         if (!writeOutputFile(settings.outputFile, content, settings.force, error)) {
-            printError(terminalText(error));
+            printError(error);
             return 1;
         }
     }

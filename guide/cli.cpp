@@ -198,7 +198,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         switch (code) {
             case optionClass:
                 if (!parseClassList(optarg, settings.classes)) {
-                    error = "--class: '" + terminalText(optarg) + "' is not a class or a range like C-E";
+                    error = "--class: '" + std::string(optarg) + "' is not a class or a range like C-E";
                     return commandError;
                 }
                 break;
@@ -209,7 +209,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                 else if (key == "name") settings.sort = sortName;
                 else if (key == "rod-speed") settings.sort = sortRodSpeed;
                 else {
-                    error = "--sort: '" + terminalText(key) + "' is not one of apogee, impulse, name, rod-speed";
+                    error = "--sort: '" + key + "' is not one of apogee, impulse, name, rod-speed";
                     return commandError;
                 }
                 break;
@@ -231,7 +231,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                 errno = 0;
                 long jobs = std::strtol(optarg, &end, 10);
                 if (*optarg == '\0' || *end != '\0' || errno != 0 || jobs < 1 || jobs > 4096) {
-                    error = "--jobs: '" + terminalText(optarg) + "' is not a number of workers from 1 to 4096";
+                    error = "--jobs: '" + std::string(optarg) + "' is not a number of workers from 1 to 4096";
                     return commandError;
                 }
                 settings.jobs = static_cast<int>(jobs);
@@ -258,7 +258,7 @@ namespace {
 void reportDuplicates(const MotorSources& sources) {
     if (sources.duplicates.empty()) return;
     std::string list;
-    for (const std::string& place : sources.duplicates) list += (list.empty() ? "" : ", ") + terminalText(place);
+    for (const std::string& place : sources.duplicates) list += (list.empty() ? "" : ", ") + place;
     size_t count = sources.duplicates.size();
     printError(std::to_string(count) + (count == 1 ? " motor was" : " motors were") +
                " left out, the same motor as one read before: " + list);
@@ -271,7 +271,7 @@ int runGuide(int argc, char** argv) {
     GuideSettings settings;
     std::string error;
     switch (parseGuideCommandLine(argc, argv, settings, error)) {
-        case commandError: return usageError(terminalText(error));
+        case commandError: return usageError(error);
         case commandUsage:
             std::fputs(guideHelpText, stderr);
             return 2;
@@ -285,17 +285,17 @@ int runGuide(int argc, char** argv) {
     }
     if (!settings.figures.dragSource.empty() &&
         !readDragFile(settings.figures.dragSource, settings.figures.drag, error)) {
-        printError(terminalText(error));
+        printError(error);
         return 2;
     }
 
     MotorSources sources;
     bool read = readMotorSources(settings.sources, sources, error);
-    for (const std::string& problem : sources.problems) printError(terminalText(problem));
+    for (const std::string& problem : sources.problems) printError(problem);
     if (!read || sources.motors.empty()) {
         // The problems are listed above; the summary does not repeat the first.
         if (!sources.problems.empty()) printError("no motor could be read");
-        else printError(read ? "no motor could be read" : terminalText(error));
+        else printError(read ? "no motor could be read" : error);
         return 2;
     }
     reportDuplicates(sources);
@@ -306,7 +306,7 @@ int runGuide(int argc, char** argv) {
         if (!motorFits(motor, settings)) continue;
         GuideRocket rocket = guideRocket(motor, settings.figures);
         if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
-            printError(terminalText(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation) +
+            printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
                        ": more thrust points than rkt.par can hold; skipped");
             continue;
         }
@@ -347,7 +347,7 @@ int runGuide(int argc, char** argv) {
             return 1;
         }
         if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, error)) {
-            printError(terminalText(error));
+            printError(error);
             status = 1;
         }
         if (settings.show) showChart(image);
