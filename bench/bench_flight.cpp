@@ -36,15 +36,15 @@ void resample(const std::vector<double>& x, const std::vector<double>& y, int ro
 }
 
 void install(Tables& tables) {
-    rocket.referenceArea = 4.5e-4;
-    rocket.launchMass = 0.09;
-    rocket.propellantMass = 0.01;
-    rocket.siteAltitude = 250;
-    rocket.dragTable = DragTable{static_cast<int16_t>(tables.mach.size()), tables.mach.data(), tables.cd.data()};
-    rocket.thrustCurve =
+    RocketParameters parameters{};
+    parameters.referenceArea = 4.5e-4;
+    parameters.launchMass = 0.09;
+    parameters.propellantMass = 0.01;
+    parameters.siteAltitude = 250;
+    parameters.dragTable = DragTable{static_cast<int16_t>(tables.mach.size()), tables.mach.data(), tables.cd.data()};
+    parameters.thrustCurve =
         ThrustCurve{static_cast<int16_t>(tables.time.size()), tables.time.data(), tables.thrust.data()};
-    rocket.maxThrust = 14.0;
-    rocket.burnTime = tables.time.back();
+    setRocket(parameters);
 }
 
 long long stepCount;

@@ -66,7 +66,7 @@ struct GuideWatch {
 FlightFigures flyOnce(RocketFlights& flights, const GuideRocket& guide, double rodLength, double launchMass,
                       double* fastestMach = nullptr) {
     flights.rocket.launchMass = launchMass;
-    double burn = guide.rows.timeValues.empty() ? 0 : guide.rows.timeValues.back();
+    const double burn = flights.rocket.burnTime;
     GuideWatch watch{};
     for (double delay : guide.delays) watch.ejectionTimes.push_back(burn + delay);
     std::sort(watch.ejectionTimes.begin(), watch.ejectionTimes.end());
