@@ -12,7 +12,7 @@ FILE* openReportFile();
 // the previous "rkt.out" as it was.
 void closeReportFile(FILE* file);
 
-// When true, closeReportFile leaves putting the report in place to
-// finishReplacements (platform/safefile.h), and a failure found then prints
-// the same message then.
+// When true, closeReportFile leaves syncing the report and putting it in
+// place to a thread (commitReplaceLater, platform/safefile.h); a failure
+// found there prints the same message from finishReplacements.
 extern bool reportFileLater;

@@ -31,9 +31,9 @@ int sweepWorkers() {
 }
 
 // A run that no one watches (keys not from a terminal, no picture shown)
-// puts its charts in place together at the end; one that is watched has
-// each chart in place before its pause, so that nothing on the screen is
-// lost to Ctrl-C.
+// lets its files take their places in the background, waiting for them only
+// at the end; one that is watched has each chart in place before its pause,
+// so that nothing on the screen is lost to Ctrl-C.
 bool watched() {
     const DisplayDriver* driver = displayDriver();
     return isatty(STDIN_FILENO) || (driver != nullptr && std::strcmp(driver->name, "none") != 0);

@@ -61,10 +61,10 @@ void drawApogeeChart();
 // and everything is drawn in the calling thread.
 extern int apogeeWorkers;
 
-// When true, saveChart syncs its file to the disk in the background and
-// leaves putting it in place to finishReplacements (platform/safefile.h),
-// which the caller runs before the chart must be there (and which runs at
-// exit); false, the default, puts it in place before saveChart returns.
+// When true, saveChart leaves syncing its file and putting it in place to a
+// thread (commitReplaceLater, platform/safefile.h); the caller runs
+// finishReplacements before the chart must be there (it also runs at exit).
+// False, the default, puts it in place before saveChart returns.
 extern bool chartFilesLater;
 
 // Step observers of the charts' flights.

@@ -101,17 +101,19 @@ void abandonReplace(ReplaceFile* file);
 
 // ---- Commits finished later ----
 // commitReplaceLater flushes the stream now (a failure then is the same as
-// commitReplace's, and returns false) and starts syncing the file to the
-// disk on a thread of its own; finishReplacements waits for those syncs and
-// renames each file over its target, in the order they were committed. A file
-// takes its place only once synced, so a crash leaves each target old or new.
-// A sync, close or rename that fails later drops that file and leaves its
-// target as it was; `failed`, when not null, is then called with the errno
-// of the failure (from finishReplacements). The handle is free for another
-// beginReplace at once. Files not on the disk backend, written in place or
-// under a stricter rule than the default are committed at once. Replacements
-// still waiting when the process exits are finished then. On Windows
-// commitReplaceLater is commitReplace.
+// commitReplace's, and returns false) and hands the rest to a thread of its
+// own, which syncs the file to the disk and then, once the file committed
+// before it is in place, renames it over its target: the files take their
+// places one after another in the order they were committed, each only once
+// synced, so a crash leaves each target old or new. finishReplacements waits
+// until all of them are done. A sync, close or rename that fails drops that
+// file and leaves its target as it was; `failed`, when not null, is then
+// called with the errno of the failure (from finishReplacements, on the
+// caller's thread). The handle is free for another beginReplace at once.
+// Files not on the disk backend, written in place or under a stricter rule
+// than the default are committed at once. Replacements still waiting when
+// the process exits are finished then. On Windows commitReplaceLater is
+// commitReplace.
 bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error) = nullptr);
 void finishReplacements();
 

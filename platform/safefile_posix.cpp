@@ -71,27 +71,32 @@ bool closeStream(ReplaceFile* file, bool isTemporary) {
 // --- temporary files and the terminating signals ---
 
 // The names of the temporary files that exist now, in static storage that a
-// signal handler may read: a slot's name is written before its flag is set,
-// and the flag cleared before the name is written again.
+// signal handler may read. A slot is free, being written, or watched; its
+// name is written while it is the claiming thread's alone, and the handler
+// reads only watched slots. The flags are lock-free atomics, as a handler
+// may read them, and they are shared with the threads that put files in
+// place later.
 constexpr int watchedCount = 8;
+enum : int { slotFree, slotWriting, slotWatched };
 char watchedNames[watchedCount][replaceNameSize];
-volatile std::sig_atomic_t watchedInUse[watchedCount];
+std::atomic<int> watchedState[watchedCount];
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Run by SIGINT, SIGTERM, SIGHUP and SIGQUIT (terminalAtSignal): unlink
 // only, which is async-signal-safe.
 void removeWatchedAtSignal() {
     for (int i = 0; i < watchedCount; ++i)
-        if (watchedInUse[i]) unlink(watchedNames[i]);
+        if (watchedState[i].load() == slotWatched) unlink(watchedNames[i]);
 }
 
 void watchTemporary(const char* name) {
     static bool registered = false;
     if (!registered) registered = terminalAtSignal(removeWatchedAtSignal);
     for (int i = 0; i < watchedCount; ++i) {
-        if (watchedInUse[i]) continue;
+        int expected = slotFree;
+        if (!watchedState[i].compare_exchange_strong(expected, slotWriting)) continue;
         std::memcpy(watchedNames[i], name, std::strlen(name) + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        watchedInUse[i] = 1;
+        watchedState[i].store(slotWatched);
         return;
     }
     // More at once than the slots: the exit cleanup still removes it.
@@ -100,9 +105,8 @@ void watchTemporary(const char* name) {
 // After the temporary file was renamed or removed.
 void unwatchTemporary(const char* name) {
     for (int i = 0; i < watchedCount; ++i) {
-        if (watchedInUse[i] && std::strcmp(watchedNames[i], name) == 0) {
-            watchedInUse[i] = 0;
-            std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (watchedState[i].load() == slotWatched && std::strcmp(watchedNames[i], name) == 0) {
+            watchedState[i].store(slotFree);
             return;
         }
     }
@@ -306,7 +310,8 @@ struct LaterCommit {
     FILE* stream;
     pthread_t thread;
     bool threaded;
-    int syncError;
+    LaterCommit* previous;  // the one committed before, while it is unfinished
+    int error;
     void (*failed)(int error);
     char target[replaceNameSize];
     char temporary[replaceNameSize];
@@ -316,10 +321,36 @@ constexpr int laterCount = 8;
 LaterCommit laterCommits[laterCount];
 int laterUsed;
 
-void* syncLater(void* argument) {
+// Syncs, then waits for the commit before it (whose thread only this one
+// joins), then puts the file in place or drops it. The rename runs here
+// too: replacing a file frees the old one's blocks, which can wait on the
+// disk as long as the sync.
+void* finishLater(void* argument) {
     auto* later = static_cast<LaterCommit*>(argument);
-    later->syncError = fsync(fileno(later->stream)) == 0 ? 0 : errno;
+    errno = 0;
+    int error = fsync(fileno(later->stream)) == 0 ? 0 : errno;
+    if (later->previous != nullptr && later->previous->threaded) pthread_join(later->previous->thread, nullptr);
+    errno = 0;
+    if (std::fclose(later->stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error == 0 && rename(later->temporary, later->target) != 0) error = errno;
+    if (error != 0) unlink(later->temporary);
+    unwatchTemporary(later->temporary);
+    later->error = error;
     return nullptr;
+}
+
+// A thread with a small stack and no signals: they go to the main thread.
+bool startFinishing(LaterCommit* later) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    sigset_t all, former;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &former);
+    bool started = pthread_create(&later->thread, &attributes, finishLater, later) == 0;
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+    pthread_attr_destroy(&attributes);
+    return started;
 }
 
 }  // namespace
@@ -337,29 +368,29 @@ bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
         finishRegistered = true;
     }
     removePending(file);
-    LaterCommit* later = &laterCommits[laterUsed++];
+    LaterCommit* later = &laterCommits[laterUsed];
     later->stream = file->stream;
     later->failed = failed;
+    later->previous = laterUsed > 0 ? &laterCommits[laterUsed - 1] : nullptr;
+    later->error = 0;
     std::memcpy(later->target, file->target, sizeof later->target);
     std::memcpy(later->temporary, file->temporary, sizeof later->temporary);
+    ++laterUsed;
     file->stream = nullptr;
     file->temporary[0] = '\0';
-    later->threaded = pthread_create(&later->thread, nullptr, syncLater, later) == 0;
-    if (!later->threaded) syncLater(later);
+    later->threaded = startFinishing(later);
+    if (!later->threaded) finishLater(later);
     return true;
 }
 
 void finishReplacements() {
+    if (laterUsed == 0) return;
+    // Each commit's thread is joined by the next one's; the last by us.
+    LaterCommit* last = &laterCommits[laterUsed - 1];
+    if (last->threaded) pthread_join(last->thread, nullptr);
     for (int i = 0; i < laterUsed; ++i) {
         LaterCommit* later = &laterCommits[i];
-        errno = 0;
-        if (later->threaded) pthread_join(later->thread, nullptr);
-        int error = later->syncError;
-        if (std::fclose(later->stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-        if (error == 0 && rename(later->temporary, later->target) != 0) error = errno;
-        if (error != 0) unlink(later->temporary);
-        unwatchTemporary(later->temporary);
-        if (error != 0 && later->failed) later->failed(error);
+        if (later->error != 0 && later->failed) later->failed(later->error);
     }
     laterUsed = 0;
 }

@@ -2,7 +2,9 @@
 // sub-blocks. The encoder state lives in one compression's frame; the pixels
 // are read a row at a time, as getPixel would give them.
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "raster/raster.h"
 
@@ -110,22 +112,63 @@ const unsigned char* pixelRow(const RasterImage* image, int16_t y, unsigned char
     return buffer;
 }
 
-// Stand-in for the two tables when the heap cannot spare them.
+// Runs of pixel 0 (the background of a chart) are taken whole. The strings
+// of 0s alone, "0", "00", "000" ..., that the table reaches from "0" form a
+// chain whose codes `zeroCodes` holds by length; while the prefix is such a
+// string, a run of n more 0s only moves it n places up the chain, every
+// lookup on the way a hit, until the chain ends and the next 0 misses as
+// it would pixel by pixel. The table holds each key it was given until it
+// is cleared, but for one: the key of "00" (prefix 0, pixel 0) is 0, and a
+// probe that meets a slot holding 0 stops there and may take the slot. That
+// breaks the chain after "0", and it grows again from there.
+struct ZeroChain {
+    int length;                     // the longest string of 0s reached, from 1
+    int16_t codes[codeLimit + 1];   // its codes by length (1: pixel 0)
+    uint16_t lengthOf[codeLimit];   // the length of a code's string of 0s, 0 for none
+};
+
+void restartChain(ZeroChain& chain) {
+    for (int k = 2; k <= chain.length; ++k) chain.lengthOf[chain.codes[k]] = 0;
+    chain.length = 1;
+}
+
+// The 0s from p up to end, word by word.
+inline size_t zeroRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+    while (end - q >= 8) {
+        uint64_t word;
+        std::memcpy(&word, q, 8);
+        if (word != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctzll(word) >> 3);
+        q += 8;
+    }
+    while (q != end && *q == 0) ++q;
+    return static_cast<size_t>(q - p);
+}
+
+// Stand-in for the tables when the heap cannot spare them.
 int32_t spareHashTable[hashSize];
 int16_t spareCodeTable[hashSize];
+ZeroChain spareZeroChain;
 unsigned char rowBuffer[32768];
 
 // Returns false when the stream was in error after an end code.
 bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
     auto* hash = static_cast<int32_t*>(std::malloc(hashSize * sizeof(int32_t)));
     auto* codes = static_cast<int16_t*>(std::malloc(hashSize * sizeof(int16_t)));
-    const bool onHeap = hash != nullptr && codes != nullptr;
+    auto* chain = static_cast<ZeroChain*>(std::calloc(1, sizeof(ZeroChain)));
+    const bool onHeap = hash != nullptr && codes != nullptr && chain != nullptr;
     if (!onHeap) {
         std::free(hash);
         std::free(codes);
+        std::free(chain);
         hash = spareHashTable;
         codes = spareCodeTable;
+        chain = &spareZeroChain;
+        std::memset(chain, 0, sizeof *chain);
     }
+    chain->length = 1;
+    chain->codes[1] = 0;
+    chain->lengthOf[0] = 1;
     Encoder e;
     e.stream = stream;
     e.accumulator = 0;
@@ -158,6 +201,19 @@ bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
             const unsigned char* const end = row + width;
             for (const unsigned char* p = row + first; p != end; ++p) {
                 const size_t c = *p;
+                if (c == 0 && chain->lengthOf[prefix] != 0) {
+                    const size_t reached = chain->lengthOf[prefix];
+                    const size_t wanted = reached + zeroRun(p, end);
+                    const size_t length = static_cast<size_t>(chain->length);
+                    if (wanted <= length) {
+                        prefix = static_cast<uint16_t>(chain->codes[wanted]);
+                        p += wanted - reached - 1;
+                        continue;
+                    }
+                    // Up to the chain's end; the 0 after it misses below.
+                    prefix = static_cast<uint16_t>(chain->codes[length]);
+                    p += length - reached;
+                }
                 // c is at most 255 and prefix below 4096, so the key fits
                 // easily and the slot stays below 4096 < hashSize.
                 const int32_t key = static_cast<int32_t>((c << 12) | prefix);
@@ -185,16 +241,22 @@ bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
                     }
                 }
                 outputCode(e, static_cast<int>(prefix));
-                prefix = c;
                 if (e.nextCode < codeLimit) {
+                    if (hash[i] == 0) restartChain(*chain);  // the key of "00" gives way
+                    if (c == 0 && prefix == static_cast<size_t>(chain->codes[chain->length])) {
+                        chain->codes[++chain->length] = static_cast<int16_t>(e.nextCode);
+                        chain->lengthOf[e.nextCode] = static_cast<uint16_t>(chain->length);
+                    }
                     codes[i] = static_cast<int16_t>(e.nextCode++);
                     hash[i] = key;
                 } else {
                     clearHash(hash);
+                    restartChain(*chain);
                     e.nextCode = e.clearCode + 2;
                     e.clearFlag = 1;
                     outputCode(e, e.clearCode);
                 }
+                prefix = c;
             }
         }
         outputCode(e, static_cast<int>(prefix));
@@ -203,6 +265,7 @@ bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
     if (onHeap) {
         std::free(hash);
         std::free(codes);
+        std::free(chain);
     }
     return !e.failed;
 }

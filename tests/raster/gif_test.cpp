@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "gif_support.h"
 #include "raster/raster.h"
@@ -126,6 +128,120 @@ TEST(Gif, FullScreenSizeSubBlocksAndTableResets) {
     EXPECT_GT(layout.clearCodes, 5) << "the string table should fill and reset several times";
     EXPECT_TRUE(layout.endCodeLast);
     destroyImage(image);
+}
+
+// The codes of the string table as written down, one pixel at a time: a
+// 5003-slot hash with the key (pixel << 12 | prefix), secondary probes by
+// 5003 - slot, a probe ending at a slot of 0 or less, a clear when all 4096
+// codes are taken.
+std::vector<int> codesPixelByPixel(const RasterImage* image, int clear) {
+    std::vector<int> out{clear};
+    std::vector<int32_t> hash(5003, -1);
+    std::vector<int> code(5003, 0);
+    int next = clear + 2;
+    int prefix = -1;
+    for (int16_t y = 0; y < image->height; y++)
+        for (int16_t x = 0; x < image->width; x++) {
+            const int c = getPixel(image, x, y);
+            if (prefix < 0) {
+                prefix = c;
+                continue;
+            }
+            const int32_t key = c << 12 | prefix;
+            int i = (c << 4) ^ prefix;
+            if (hash[i] == key) {
+                prefix = code[i];
+                continue;
+            }
+            bool found = false;
+            if (hash[i] >= 0) {
+                const int step = i == 0 ? 1 : 5003 - i;
+                for (;;) {
+                    i = (i - step + 5003) % 5003;
+                    if (hash[i] == key) found = true;
+                    if (found || hash[i] <= 0) break;
+                }
+            }
+            if (found) {
+                prefix = code[i];
+                continue;
+            }
+            out.push_back(prefix);
+            prefix = c;
+            if (next < 4096) {
+                code[i] = next++;
+                hash[i] = key;
+            } else {
+                std::fill(hash.begin(), hash.end(), -1);
+                next = clear + 2;
+                out.push_back(clear);
+            }
+        }
+    if (prefix >= 0) out.push_back(prefix);
+    out.push_back(clear + 1);
+    return out;
+}
+
+// Mostly colour 0, as a chart is: runs of 0 of random lengths (some longer
+// than a row) between pixels of other colours.
+void sparse(RasterImage* image, int colours, uint32_t seed, int longestRun) {
+    for (int16_t y = 0; y < image->height; y++)
+        for (int16_t x = 0; x < image->width; x++) setPixel(image, x, y, 0);
+    long total = static_cast<long>(image->width) * image->height;
+    for (long at = 0; at < total;) {
+        seed = seed * 1664525u + 1013904223u;
+        at += 1 + static_cast<long>((seed >> 8) % static_cast<uint32_t>(longestRun));
+        if (at >= total) break;
+        seed = seed * 1664525u + 1013904223u;
+        setPixel(image, static_cast<int16_t>(at % image->width), static_cast<int16_t>(at / image->width),
+                 static_cast<int16_t>(1 + (seed >> 16) % static_cast<uint32_t>(colours - 1)));
+    }
+}
+
+// Rows of noise without colour 0 (so that other strings take slots first,
+// the first of them slot 0), then rows mostly of 0, by turns.
+void bands(RasterImage* image, int colours, uint32_t seed, int noiseRows, int zeroRows) {
+    for (int16_t y = 0; y < image->height; y++) {
+        bool noisy = y % (noiseRows + zeroRows) < noiseRows;
+        for (int16_t x = 0; x < image->width; x++) {
+            seed = seed * 1664525u + 1013904223u;
+            int16_t colour = noisy ? static_cast<int16_t>(1 + (seed >> 16) % static_cast<uint32_t>(colours - 1))
+                             : (seed >> 16) % 97 == 0 ? static_cast<int16_t>(1 + (seed >> 8) % 3) : 0;
+            setPixel(image, x, y, colour);
+        }
+    }
+}
+
+TEST(Gif, CodesAreThoseOfTheStringTablePixelByPixel) {
+    // Bands break the chain of 0s again and again: the key of "00" lands
+    // off its own slot and gives way to later keys.
+    struct Case {
+        int16_t width, height;
+        int colours;
+        int longestRun;  // 0: noise over every colour; -1: bands
+        uint32_t seed;
+    } cases[] = {
+        {640, 480, 16, -1, 1},   {640, 480, 16, -1, 2},  {640, 60, 16, -1, 3},   {640, 120, 2, -1, 4},
+        {640, 480, 16, 3000, 1}, {640, 480, 16, 400, 2}, {640, 480, 16, 40, 3},  {640, 480, 16, 8, 4},
+        {640, 480, 2, 60, 5},    {640, 480, 2, 3, 6},    {97, 13, 16, 200, 7},   {1, 999, 16, 50, 8},
+        {4000, 30, 256, 900, 9}, {640, 480, 16, 0, 10},  {333, 77, 256, 0, 11},  {640, 480, 16, 1, 12},
+        {640, 480, 16, 200000, 13},
+    };
+    for (const Case& c : cases) {
+        RasterImage* image = imageWithColours(c.width, c.height, c.colours);
+        if (c.longestRun == 0) {
+            noise(image, c.colours, c.seed);
+        } else if (c.longestRun < 0) {
+            bands(image, c.colours, c.seed, 1 + static_cast<int>(c.seed % 3), 1 + static_cast<int>(c.seed % 8));
+        } else {
+            sparse(image, c.colours, c.seed, c.longestRun);
+        }
+        const GifLayout layout = parseGif(gifBytes(image));
+        ASSERT_TRUE(layout.ok);
+        EXPECT_EQ(layout.codes, codesPixelByPixel(image, 1 << layout.minCodeSize))
+            << c.width << "x" << c.height << " colours " << c.colours << " runs " << c.longestRun;
+        destroyImage(image);
+    }
 }
 
 TEST(Gif, EachCallStartsAfresh) {
