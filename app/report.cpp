@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/milliseconds.h"
 #include "app/report_file.h"
+#include "charts/charts.h"
 #include "sim/sim.h"
 
 namespace {
@@ -46,11 +47,15 @@ void writeFlightReport() {
         std::fprintf(reportFile, "%6s%9s%9s%9s%9s%8s%9s%9s\n", "t[s]", "Fg[N]", "Fe[N]", "Fa[N]", "F[N]", "a[m/s2]",
                      "v[m/s]", "h[m]");
     }
-    // The flight runs even without a file: the charts need its summary.
+    // The flight runs even without a file: the charts need its summary, and
+    // the force chart may take its steps from it.
+    beginChartFlight(0.001);
     flyFlight(rocket, flightTables(rocket), state, summary, 0.001, [](const FlightState& s, const FlightSummary&) {
         state = s;
         reportObserver();
+        chartFlightObserver();
     });
+    endChartFlight();
     FILE* file = reportFile;
     reportFile = nullptr;
     if (!file) return;

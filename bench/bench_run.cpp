@@ -26,8 +26,10 @@ namespace fs = std::filesystem;
 struct ScratchFolder {
     fs::path home, path;
     ScratchFolder() : home(fs::current_path()) {
-        char pattern[] = "/tmp/rkt-bench-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path = pattern;
+        // Under TMPDIR when it is set: a run's files go to that disk.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/rkt-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
         fs::current_path(path);
         setenv("RKT_DISPLAY", "none", 1);
     }

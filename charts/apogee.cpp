@@ -1,7 +1,6 @@
 // The apogee-versus-mass chart: a sweep of launch masses from 1.1 to 10
 // times the propellant mass, one flight each with a 0.01 s step.
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -26,9 +25,8 @@ constexpr StepRow apogeeSteps[] = {
 // several workers, a wave of the next `workers` masses at a time on records
 // of their own. Either way each flight taken leaves the process-wide record
 // as the one-after-another flight would: parallel flights are flown only
-// when every step 1 writes every field of the state (the drag table gives a
-// coefficient at Mach 0 and every mass of the pass is positive), so that a
-// flight owes nothing to the one before it. The first pass, which often
+// when each of them starts afresh (flightStartsAfresh), so that a flight
+// owes nothing to the one before it. The first pass, which often
 // ends at its second mass, starts with a wave as wide as the workers; the
 // rest of it, and all of the second pass, which seldom ends early, go in one
 // wave each: on a busy machine every wave waits for its slowest thread.
@@ -52,15 +50,13 @@ Pass makePass(double first, double step, double maxMass, int most, bool wideFirs
     pass.workers = apogeeWorkers;
     pass.firstWave = wideFirstWave ? static_cast<int>(pass.masses.size()) : pass.workers;
     pass.tables = flightTables(rocket);
-    double written[2] = {0, 1};
-    for (double& cd : written) {
-        IntervalIndex index = pass.tables.mach;
-        simInternal::dragCoefficient(rocket.dragTable, index, 0, cd);
+    bool afresh = true;
+    RocketParameters r = rocket;
+    for (double m : pass.masses) {
+        r.launchMass = m;
+        afresh = afresh && flightStartsAfresh(r, pass.tables);
     }
-    bool positive = true;
-    for (double m : pass.masses) positive = positive && rocket.propellantMass + (m - rocket.propellantMass) > 0;
-    pass.parallel = pass.workers > 1 && pass.masses.size() > 1 && positive &&
-                    std::memcmp(&written[0], &written[1], sizeof(double)) == 0;
+    pass.parallel = pass.workers > 1 && pass.masses.size() > 1 && afresh;
     if (pass.parallel) {
         pass.states.resize(pass.masses.size());
         pass.summaries.resize(pass.masses.size());

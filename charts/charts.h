@@ -11,7 +11,8 @@
 // previous simulation left, so the report's flight must come first. The
 // force chart's flight also draws the kinematics chart's curves aside; the
 // kinematics chart takes them instead of flying again when nothing that its
-// flight depends on has changed since. The apogee chart sweeps `launchMass`
+// flight depends on has changed since. In the same way the force chart
+// takes its flight from a record of the report's (beginChartFlight below). The apogee chart sweeps `launchMass`
 // and puts it back exactly.
 //
 // The canvas helpers below are the only way the charts draw. Every real that
@@ -66,6 +67,21 @@ extern int apogeeWorkers;
 // finishReplacements before the chart must be there (it also runs at exit).
 // False, the default, puts it in place before saveChart returns.
 extern bool chartFilesLater;
+
+// The report's flight, recorded for the force chart: beginChartFlight(dt)
+// before it, chartFlightObserver called by its step observer (it reads
+// `state`), endChartFlight after it. The force chart then puts its curves,
+// and the kinematics chart's, on the screen from that record instead of
+// flying again when its own flight would fly the very same steps: the same
+// step, the rocket and its tables unchanged bit for bit, the record
+// (`state`, `summary`) unchanged since the recorded flight ended, and a
+// flight that owes nothing to the record it starts from
+// (flightStartsAfresh, sim.h). A flight of more than chartFlightSteps steps,
+// or one whose record cannot be had in memory, is not kept: the chart flies.
+constexpr long chartFlightSteps = 1L << 18;
+void beginChartFlight(double dt);
+void chartFlightObserver();
+void endChartFlight();
 
 // Step observers of the charts' flights.
 void forceChartObserver();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim/sim.h"
 
@@ -82,6 +84,17 @@ void walkLabels(double step, double maximum, Place place, Visit visit) {
         if (!visit(L) || !labelLoopGoesOn(L, step, labels)) return;
     }
 }
+
+// What a flight of the process-wide rocket depends on besides the record it
+// starts from and its step: the rocket's fields, the arrays and row counts
+// of its tables, and their values.
+struct FlightInputs {
+    RocketParameters rocket;
+    std::vector<double> tables;  // Mach, cd, time, thrust values
+};
+void captureFlightInputs(FlightInputs& inputs);       // of `rocket` as it is now
+bool sameFlightInputs(const FlightInputs& inputs);    // `rocket` still as captured, bit for bit
+bool sameBits(const void* a, const void* b, std::size_t size);
 
 // The kinematics chart's curves, drawn aside during the force chart's flight
 // (the same flight as the kinematics chart's own, step for step) and put on

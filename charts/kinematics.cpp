@@ -41,8 +41,7 @@ constexpr uint8_t noPoint = 0xFF;
 struct Curves {
     bool ready;
     bool recording;
-    RocketParameters rocket;
-    std::vector<double> tables;  // Mach, cd, time, thrust values
+    FlightInputs inputs;
     FlightState state;
     FlightSummary summary;
     double scaleA, scaleV, scaleH;
@@ -50,41 +49,11 @@ struct Curves {
 };
 Curves curves;
 
-// The values of the four tables, one after another.
-void tableValues(const RocketParameters& r, std::vector<double>& values) {
-    values.clear();
-    auto append = [&](const double* v, int rows) {
-        if (v != nullptr && rows > 0) values.insert(values.end(), v, v + rows);
-    };
-    append(r.dragTable.machValues, r.dragTable.rows);
-    append(r.dragTable.cdValues, r.dragTable.rows);
-    append(r.thrustCurve.timeValues, r.thrustCurve.rows);
-    append(r.thrustCurve.thrustValues, r.thrustCurve.rows);
-}
-
-bool sameBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
-
-bool sameRocket(const RocketParameters& a, const RocketParameters& b) {
-    const double fieldsA[] = {a.referenceArea, a.launchMass, a.propellantMass, a.siteAltitude, a.maxThrust,
-                              a.burnTime};
-    const double fieldsB[] = {b.referenceArea, b.launchMass, b.propellantMass, b.siteAltitude, b.maxThrust,
-                              b.burnTime};
-    return sameBits(fieldsA, fieldsB, sizeof fieldsA) && a.dragTable.rows == b.dragTable.rows &&
-           a.dragTable.machValues == b.dragTable.machValues && a.dragTable.cdValues == b.dragTable.cdValues &&
-           a.thrustCurve.rows == b.thrustCurve.rows && a.thrustCurve.timeValues == b.thrustCurve.timeValues &&
-           a.thrustCurve.thrustValues == b.thrustCurve.thrustValues;
-}
-
 // The points of the force chart's flight still stand for this chart's own.
 bool curvesStand() {
-    if (!curves.ready) return false;
-    std::vector<double> values;
-    tableValues(rocket, values);
-    return sameRocket(rocket, curves.rocket) && values.size() == curves.tables.size() &&
-           sameBits(values.data(), curves.tables.data(), values.size() * sizeof(double)) &&
-           sameBits(&state, &curves.state, sizeof state) && sameBits(&summary, &curves.summary, sizeof summary) &&
-           sameBits(&scaleA, &curves.scaleA, sizeof scaleA) && sameBits(&scaleV, &curves.scaleV, sizeof scaleV) &&
-           sameBits(&scaleH, &curves.scaleH, sizeof scaleH);
+    return curves.ready && sameFlightInputs(curves.inputs) && sameBits(&state, &curves.state, sizeof state) &&
+           sameBits(&summary, &curves.summary, sizeof summary) && sameBits(&scaleA, &curves.scaleA, sizeof scaleA) &&
+           sameBits(&scaleV, &curves.scaleV, sizeof scaleV) && sameBits(&scaleH, &curves.scaleH, sizeof scaleH);
 }
 
 void recordPoint(int16_t x, int16_t y, int16_t colour) {
@@ -112,8 +81,7 @@ void beginKinematicsCurves() {
     curves.recording = screenImage != nullptr && screenImage->width == displayWidth &&
                        screenImage->height == displayHeight;
     if (!curves.recording) return;
-    curves.rocket = rocket;
-    tableValues(rocket, curves.tables);
+    captureFlightInputs(curves.inputs);
     curves.state = state;
     curves.summary = summary;
     double a = scaleA, v = scaleV, h = scaleH;

@@ -6,6 +6,7 @@
 #endif
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,17 @@ FlightTables flightTables(const RocketParameters& r) {
     if (r.dragTable.rows >= 2) refreshIntervalIndex(tables.mach, r.dragTable.machValues, r.dragTable.rows);
     if (r.thrustCurve.rows >= 2) refreshIntervalIndex(tables.time, r.thrustCurve.timeValues, r.thrustCurve.rows);
     return tables;
+}
+
+bool flightStartsAfresh(const RocketParameters& r, FlightTables tables) {
+    // A coefficient is given when it no longer depends on the one before.
+    double written[2] = {0, 1};
+    for (double& cd : written) {
+        IntervalIndex index = tables.mach;
+        simInternal::dragCoefficient(r.dragTable, index, 0, cd);
+    }
+    double m = simInternal::propellantLeft(r, 0) + (r.launchMass - r.propellantMass);
+    return m > 0 && std::memcmp(&written[0], &written[1], sizeof(double)) == 0;
 }
 
 void simulateFlight(double dt, StepObserver observer) {

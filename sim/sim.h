@@ -124,6 +124,13 @@ struct FlightTables {
 };
 FlightTables flightTables(const RocketParameters& rocket);
 
+// True when a flight of `rocket` owes nothing to the record it starts from:
+// its first step writes every field of the state (the drag table gives a
+// coefficient at Mach 0, and the mass is positive), and the summary is reset
+// or written, so that it flies the same steps from any record and leaves the
+// same record.
+bool flightStartsAfresh(const RocketParameters& rocket, FlightTables tables);
+
 // One flight of `rocket` with step dt on the records `state` and `summary`
 // (the same rules as simulateFlight: state's t, h, v and the summary's sums
 // and maxima are reset, the rest carried in), calling observe(const
