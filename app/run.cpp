@@ -74,10 +74,12 @@ int runProgram() {
         return 0;
     }
     apogeeWorkers = sweepWorkers();
+    startApogeeFlights();
     chartFilesLater = true;
     // An unwatched run syncs the report alongside the charts as well.
     reportFileLater = unwatchedFromTheStart();
     int status = charts();
+    stopApogeeFlights();  // after Esc: not wanted
     finishReplacements();
     if (screenImage) {
         destroyImage(screenImage);

@@ -1,7 +1,10 @@
 // The apogee-versus-mass chart: a sweep of launch masses from 1.1 to 10
 // times the propellant mass, one flight each with a 0.01 s step.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "charts/charts.h"
@@ -93,15 +96,71 @@ void flyMass(Pass& pass, int i) {
     summary = pass.summaries[static_cast<size_t>(i)];
 }
 
+// The two passes' masses: the first in 20 steps, the second in 100.
+Pass makeFirstPass(double maxMass) {
+    double first = 1.1 * rocket.propellantMass;
+    return makePass(first, (maxMass - first) / 20, maxMass, firstPassMasses, false);
+}
+
+Pass makeSecondPass(double maxMass) {
+    double first = 1.1 * rocket.propellantMass;
+    return makePass(first, (maxMass - first) / 100, maxMass, secondPassMasses, true);
+}
+
+// Both passes flown whole ahead of the chart, on threads of their own, while
+// the report and the time charts are made (startApogeeFlights). They fly a
+// copy of the rocket and its tables, so nothing they read changes under
+// them; the chart takes them when the rocket is still the one they copied,
+// bit for bit. Their flights start afresh, so the record they start from
+// does not matter (and each takes a copy of the one there was at the start).
+struct EarlyFlights {
+    FlightInputs inputs;         // the rocket as copied
+    std::vector<double> tables;  // the copy of its tables, the flights' own
+    RocketParameters flown;      // the rocket with its tables in the copy
+    FlightState startState;
+    FlightSummary startSummary;
+    Pass passes[2];
+    FlightJob job;
+    bool running;
+};
+EarlyFlights* early;  // made once; never freed while a thread may read it
+
+void flyEarlyFlight(int index, void* context) {
+    auto* e = static_cast<EarlyFlights*>(context);
+    Pass& pass = index < static_cast<int>(e->passes[0].masses.size()) ? e->passes[0] : e->passes[1];
+    size_t i = static_cast<size_t>(&pass == &e->passes[0] ? index : index - static_cast<int>(e->passes[0].masses.size()));
+    RocketParameters r = e->flown;
+    r.launchMass = pass.masses[i];
+    pass.states[i] = e->startState;
+    pass.summaries[i] = e->startSummary;
+    flyFlight(r, pass.tables, pass.states[i], pass.summaries[i], 0.01, NoObserver{});
+}
+
+// The early flights, done, when they stand for the chart's own; else none.
+bool takeEarlyFlights(Pass& first, Pass& second) {
+    if (early == nullptr || !early->running) return false;
+    bool stand = sameFlightInputs(early->inputs);
+    if (stand) {
+        finishFlights(early->job);
+    } else {
+        stopFlights(early->job);
+    }
+    early->running = false;
+    if (!stand) return false;
+    first = std::move(early->passes[0]);
+    second = std::move(early->passes[1]);
+    first.flown = static_cast<int>(first.masses.size());
+    second.flown = static_cast<int>(second.masses.size());
+    return true;
+}
+
 int16_t massToX(double m, double maxMass) { return pixelCoordinate(580 * m / maxMass + 40); }
 
 int16_t apogeeToY(double h) { return pixelCoordinate(460 - h * scaleH); }
 
 // The highest apogee of the first pass, which ends as soon as the apogee
 // stops rising.
-double firstPass(double maxMass) {
-    double first = 1.1 * rocket.propellantMass;
-    Pass pass = makePass(first, (maxMass - first) / 20, maxMass, firstPassMasses, false);
+double firstPass(Pass& pass) {
     double bestApogee = 0;
     for (int i = 0; i < static_cast<int>(pass.masses.size()); ++i) {
         flyMass(pass, i);
@@ -152,9 +211,7 @@ void labelApogeeAxis(double bestApogee) {
 
 // One marker per mass until a rocket does not rise or its flight ends while
 // the motor still burns.
-void secondPass(double maxMass, bool markersFit) {
-    double first = 1.1 * rocket.propellantMass;
-    Pass pass = makePass(first, (maxMass - first) / 100, maxMass, secondPassMasses, true);
+void secondPass(Pass& pass, double maxMass, bool markersFit) {
     for (int i = 0; i < static_cast<int>(pass.masses.size()); ++i) {
         flyMass(pass, i);
         if (summary.hmax <= 0) break;
@@ -176,6 +233,48 @@ void secondPass(double maxMass, bool markersFit) {
 
 int apogeeWorkers = 1;
 
+void startApogeeFlights() {
+    stopApogeeFlights();
+    if (apogeeWorkers <= 1) return;
+    if (early == nullptr) {
+        early = new (std::nothrow) EarlyFlights{};
+        if (early == nullptr) return;
+        std::atexit(stopApogeeFlights);
+    }
+    double maxMass = 10 * rocket.propellantMass;
+    EarlyFlights& e = *early;
+    captureFlightInputs(e.inputs);
+    e.tables = e.inputs.tables;
+    e.flown = rocket;
+    double* at = e.tables.data();
+    auto place = [&](double*& values, int rows) {
+        if (values == nullptr || rows <= 0) return;
+        values = at;
+        at += rows;
+    };
+    place(e.flown.dragTable.machValues, e.flown.dragTable.rows);
+    place(e.flown.dragTable.cdValues, e.flown.dragTable.rows);
+    place(e.flown.thrustCurve.timeValues, e.flown.thrustCurve.rows);
+    place(e.flown.thrustCurve.thrustValues, e.flown.thrustCurve.rows);
+    e.startState = state;
+    e.startSummary = summary;
+    e.passes[0] = makeFirstPass(maxMass);
+    e.passes[1] = makeSecondPass(maxMass);
+    if (!e.passes[0].parallel || !e.passes[1].parallel) return;
+    for (Pass& pass : e.passes) pass.tables = flightTables(e.flown);
+    int count = static_cast<int>(e.passes[0].masses.size() + e.passes[1].masses.size());
+    // The caller's thread has the report and the time charts to make.
+    startFlights(e.job, count, apogeeWorkers - 1, flyEarlyFlight, &e);
+    e.running = true;
+}
+
+void stopApogeeFlights() {
+    if (early != nullptr && early->running) {
+        stopFlights(early->job);
+        early->running = false;
+    }
+}
+
 void idleObserver() {}
 
 void drawApogeeChart() {
@@ -183,7 +282,10 @@ void drawApogeeChart() {
     double maxMass = 10 * rocket.propellantMass;
     beginChart();
 
-    double bestApogee = firstPass(maxMass);
+    Pass passes[2];
+    bool flownEarly = takeEarlyFlights(passes[0], passes[1]);
+    if (!flownEarly) passes[0] = makeFirstPass(maxMass);
+    double bestApogee = firstPass(passes[0]);
     scaleH = 440 / bestApogee;
     bool massAxisUsable = usableScale(580 / maxMass);
     bool apogeeAxisUsable = usableScale(scaleH);
@@ -206,7 +308,8 @@ void drawApogeeChart() {
     drawHaloText(480, 64, "v zavislosti", colourBlack, colourWhite);
     drawHaloText(480, 80, "na hmotnosti.", colourBlack, colourWhite);
 
-    secondPass(maxMass, massAxisUsable && apogeeAxisUsable);
+    if (!flownEarly) passes[1] = makeSecondPass(maxMass);
+    secondPass(passes[1], maxMass, massAxisUsable && apogeeAxisUsable);
     rocket.launchMass = savedLaunchMass;
     saveChart("rkt3.gif");
 }

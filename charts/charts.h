@@ -62,6 +62,15 @@ void drawApogeeChart();
 // and everything is drawn in the calling thread.
 extern int apogeeWorkers;
 
+// With more than one worker, startApogeeFlights begins the apogee chart's
+// flights at once, on apogeeWorkers - 1 threads of their own and on a copy
+// of the rocket, so that they fly while the report and the time charts are
+// made; drawApogeeChart then takes them, when the rocket is still the one
+// they copied (else it stops them and flies its own). stopApogeeFlights
+// ends them unused (also run at exit). Nothing else is touched by them.
+void startApogeeFlights();
+void stopApogeeFlights();
+
 // When true, saveChart leaves syncing its file and putting it in place to a
 // thread (commitReplaceLater, platform/safefile.h); the caller runs
 // finishReplacements before the chart must be there (it also runs at exit).

@@ -6,6 +6,7 @@
 #endif
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -71,20 +72,59 @@ void simulateFlight(double dt, StepObserver observer) {
 
 namespace {
 
-struct ParallelFlights {
-    void (*fly)(int index, void* context);
-    void* context;
-    int count;
-    std::atomic<int> next;
-};
-
 void* flyTheNext(void* argument) {
-    auto* job = static_cast<ParallelFlights*>(argument);
+    auto* job = static_cast<FlightJob*>(argument);
     for (int i = job->next.fetch_add(1); i < job->count; i = job->next.fetch_add(1)) job->fly(i, job->context);
     return nullptr;
 }
 
 }  // namespace
+
+void startFlights(FlightJob& job, int count, int threads, void (*fly)(int index, void* context), void* context) {
+    job.fly = fly;
+    job.context = context;
+    job.count = count;
+    job.next.store(0);
+    job.started = 0;
+    job.threads = nullptr;
+    if (threads > count) threads = count;
+    if (threads <= 0) return;
+    auto* handles = static_cast<pthread_t*>(std::malloc(sizeof(pthread_t) * static_cast<size_t>(threads)));
+    if (handles == nullptr) return;
+    job.threads = handles;
+    // A thread that cannot be had leaves its share to the others.
+    // A flight needs little stack: a small one is quicker to set up.
+    pthread_attr_t attributes;
+    bool small = pthread_attr_init(&attributes) == 0;
+    if (small) pthread_attr_setstacksize(&attributes, 256 * 1024);
+    for (int i = 0; i < threads; ++i) {
+        if (pthread_create(&handles[i], small ? &attributes : nullptr, flyTheNext, &job) != 0) break;
+        ++job.started;
+    }
+    if (small) pthread_attr_destroy(&attributes);
+}
+
+namespace {
+
+void joinFlights(FlightJob& job) {
+    auto* handles = static_cast<pthread_t*>(job.threads);
+    for (int i = 0; i < job.started; ++i) pthread_join(handles[i], nullptr);
+    std::free(handles);
+    job.threads = nullptr;
+    job.started = 0;
+}
+
+}  // namespace
+
+void finishFlights(FlightJob& job) {
+    flyTheNext(&job);
+    joinFlights(job);
+}
+
+void stopFlights(FlightJob& job) {
+    job.next.store(job.count);
+    joinFlights(job);
+}
 
 void flyInParallel(int count, int workers, void (*fly)(int index, void* context), void* context) {
     if (workers > count) workers = count;
@@ -92,21 +132,9 @@ void flyInParallel(int count, int workers, void (*fly)(int index, void* context)
         for (int i = 0; i < count; ++i) fly(i, context);
         return;
     }
-    ParallelFlights job{fly, context, count, {0}};
-    // A thread that cannot be had leaves its share to the others.
-    // A flight needs little stack: a small one is quicker to set up.
-    pthread_attr_t attributes;
-    bool small = pthread_attr_init(&attributes) == 0;
-    if (small) pthread_attr_setstacksize(&attributes, 256 * 1024);
-    std::vector<pthread_t> threads(static_cast<size_t>(workers - 1));
-    size_t started = 0;
-    for (pthread_t& thread : threads) {
-        if (pthread_create(&thread, small ? &attributes : nullptr, flyTheNext, &job) != 0) break;
-        ++started;
-    }
-    if (small) pthread_attr_destroy(&attributes);
-    flyTheNext(&job);
-    for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+    FlightJob job;
+    startFlights(job, count, workers - 1, fly, context);
+    finishFlights(job);
 }
 
 int usableProcessors() {

@@ -44,6 +44,7 @@
 // is checked again at the next flight.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -152,6 +153,24 @@ struct NoObserver {
 // workers <= 1 runs them in order on the caller's thread. Each call must
 // touch only data of its own index.
 void flyInParallel(int count, int workers, void (*fly)(int index, void* context), void* context);
+
+// The same, begun now and finished later, while the caller goes on:
+// startFlights runs the flights on up to `threads` threads of their own (as
+// many as can be had, none when threads <= 0); finishFlights flies the ones
+// not yet taken on the caller's thread and returns when all are done.
+// stopFlights leaves out those not yet taken and waits for the ones in
+// flight. The job must stay where it is from start to finish or stop.
+struct FlightJob {
+    void (*fly)(int index, void* context);
+    void* context;
+    int count;
+    std::atomic<int> next;  // the next index to take
+    int started;            // threads running
+    void* threads;          // their handles
+};
+void startFlights(FlightJob& job, int count, int threads, void (*fly)(int index, void* context), void* context);
+void finishFlights(FlightJob& job);
+void stopFlights(FlightJob& job);
 
 // The processors this process may run on (its affinity mask on Linux, so
 // that taskset is obeyed; elsewhere the processors of the machine), at

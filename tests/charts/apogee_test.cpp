@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -205,13 +206,22 @@ struct Swept {
     double launchMass;
 };
 
-Swept sweptWith(int workers) {
+// With `early`, the flights begin ahead (startApogeeFlights), and
+// `between` runs before the chart is drawn.
+Swept sweptWith(int workers, bool early = false, const std::function<void()>& between = [] {}) {
     apogeeWorkers = workers;
     state = FlightState{};
     summary = FlightSummary{};
+    if (early) startApogeeFlights();
+    between();
     drawApogeeChart();
     apogeeWorkers = 1;
     return Swept{snapshot(), state, summary, rocket.launchMass};
+}
+
+bool operator==(const Swept& a, const Swept& b) {
+    return a.screen == b.screen && std::memcmp(&a.state, &b.state, sizeof(FlightState)) == 0 &&
+           std::memcmp(&a.summary, &b.summary, sizeof(FlightSummary)) == 0 && a.launchMass == b.launchMass;
 }
 
 TEST_F(ChartTest, AnyCountOfSweepWorkersDrawsTheSameChartAndLeavesTheSameRecord) {
@@ -240,8 +250,43 @@ TEST_F(ChartTest, AnyCountOfSweepWorkersDrawsTheSameChartAndLeavesTheSameRecord)
             EXPECT_EQ(std::memcmp(&many.state, &one.state, sizeof(FlightState)), 0) << workers;
             EXPECT_EQ(std::memcmp(&many.summary, &one.summary, sizeof(FlightSummary)), 0) << workers;
             EXPECT_EQ(many.launchMass, c.launchMass);
+            EXPECT_TRUE(sweptWith(workers, true) == one) << workers << " workers, begun early";
         }
     }
+}
+
+// Flights begun early are the chart's own only while the rocket is the one
+// they copied; a change in between makes the chart fly its own, and the
+// record the report's flight left in between does not matter.
+TEST_F(ChartTest, FlightsBegunEarlyStandOnlyForTheRocketTheyCopied) {
+    struct Change {
+        const char* name;
+        std::function<void(TestRocket&)> apply;
+    } changes[] = {
+        {"nothing", [](TestRocket&) {}},
+        {"a flight in between", [](TestRocket&) { simulateFlight(0.001, noObserver); }},
+        {"a thrust value, in place", [](TestRocket& r) { r.thrust[1] = 20.0; }},
+        {"a drag coefficient, in place", [](TestRocket& r) { r.cd[0] = 2.0; }},
+        {"the propellant mass", [](TestRocket&) { rocket.propellantMass *= 2; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        TestRocket r = TestRocket::example();
+        r.install();
+        Swept early = sweptWith(7, true, [&] { change.apply(r); });
+        TestRocket again = TestRocket::example();
+        again.install();
+        change.apply(again);
+        EXPECT_TRUE(early == sweptWith(1));
+    }
+    // Stopped unused, and begun again.
+    TestRocket::example().install();
+    apogeeWorkers = 4;
+    startApogeeFlights();
+    stopApogeeFlights();
+    startApogeeFlights();
+    apogeeWorkers = 1;
+    stopApogeeFlights();
 }
 
 }  // namespace
