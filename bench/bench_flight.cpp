@@ -85,8 +85,29 @@ void sweepFlight(benchmark::State& bench, Tables tables) {
     }
 }
 
+// Two sweep flights (the rocket 10 % heavier in the second) in one loop;
+// the time is per flight, to set beside the single flight's.
+void sweepFlightPair(benchmark::State& bench, Tables tables) {
+    install(tables);
+    FlightTables checked = flightTables(rocket);
+    RocketParameters heavier = rocket;
+    heavier.launchMass = 1.1 * rocket.launchMass;
+    for (auto _ : bench) {
+        FlightState s{}, t{};
+        FlightSummary u{}, w{};
+        flyTwoFlights(rocket, checked, s, u, heavier, checked, t, w, 0.01);
+        benchmark::DoNotOptimize(u.hmax);
+        benchmark::DoNotOptimize(w.hmax);
+    }
+    bench.SetItemsProcessed(2 * static_cast<int64_t>(bench.iterations()));
+}
+
 void BM_SweepFlightExample(benchmark::State& bench) {
     sweepFlight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
+}
+
+void BM_SweepFlightPairExample(benchmark::State& bench) {
+    sweepFlightPair(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
 }
 
 void BM_SweepFlightDenseTables(benchmark::State& bench) {
@@ -100,5 +121,6 @@ void BM_SweepFlightDenseTables(benchmark::State& bench) {
 
 BENCHMARK(BM_SweepFlightExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightDenseTables)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepFlightPairExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlightExample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlightDenseTables)->Unit(benchmark::kMillisecond);

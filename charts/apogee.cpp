@@ -24,24 +24,24 @@ constexpr StepRow apogeeSteps[] = {
 };
 
 // The flights of one pass, one per launch mass, flown on demand: in this
-// thread on the process-wide record as one flight after another, or, with
-// several workers, a wave of the next `workers` masses at a time on records
-// of their own. Either way each flight taken leaves the process-wide record
-// as the one-after-another flight would: parallel flights are flown only
-// when each of them starts afresh (flightStartsAfresh), so that a flight
-// owes nothing to the one before it. The first pass, which often
-// ends at its second mass, starts with a wave as wide as the workers; the
-// rest of it, and all of the second pass, which seldom ends early, go in one
-// wave each: on a busy machine every wave waits for its slowest thread.
+// thread on the process-wide record as one flight after another, or, when
+// each of them starts afresh (flightStartsAfresh) and so owes nothing to the
+// one before it, on records of their own: two at a time (flyTwoFlights), in
+// waves of pairs on up to `workers` threads. Either way each flight taken
+// leaves the process-wide record as the one-after-another flight would. The
+// first pass, which often ends at its second mass, starts with a wave of a
+// pair per worker; the rest of it, and all of the second pass, which seldom
+// ends early, go in one wave each: on a busy machine every wave waits for
+// its slowest thread.
 struct Pass {
     std::vector<double> masses;  // launch masses in order
-    bool parallel;
+    bool independent;            // every flight starts afresh
     int workers;
     int firstWave;  // masses in the first wave
     FlightTables tables;
     std::vector<FlightState> states;
     std::vector<FlightSummary> summaries;
-    int flown;  // flights flown so far (parallel), from the first on
+    int flown;  // flights flown so far (independent), from the first on
 };
 
 // masses[0] = first, then repeated additions of step while the mass is at
@@ -50,8 +50,8 @@ Pass makePass(double first, double step, double maxMass, int most, bool wideFirs
     Pass pass{};
     for (double m = first; m <= maxMass && static_cast<int>(pass.masses.size()) < most; m = m + step)
         pass.masses.push_back(m);
-    pass.workers = apogeeWorkers;
-    pass.firstWave = wideFirstWave ? static_cast<int>(pass.masses.size()) : pass.workers;
+    pass.workers = apogeeWorkers > 1 ? apogeeWorkers : 1;
+    pass.firstWave = wideFirstWave ? static_cast<int>(pass.masses.size()) : 2 * pass.workers;
     pass.tables = flightTables(rocket);
     bool afresh = true;
     RocketParameters r = rocket;
@@ -59,37 +59,54 @@ Pass makePass(double first, double step, double maxMass, int most, bool wideFirs
         r.launchMass = m;
         afresh = afresh && flightStartsAfresh(r, pass.tables);
     }
-    pass.parallel = pass.workers > 1 && pass.masses.size() > 1 && afresh;
-    if (pass.parallel) {
+    pass.independent = pass.masses.size() > 1 && afresh;
+    if (pass.independent) {
         pass.states.resize(pass.masses.size());
         pass.summaries.resize(pass.masses.size());
     }
     return pass;
 }
 
-void flyPassFlight(int index, void* context) {
+// Flights i and i + 1 of an independent pass (the one alone when it is the
+// last) of `base` with its mass, from the records given.
+void flyPair(Pass& pass, size_t i, const RocketParameters& base, const FlightState& startState,
+             const FlightSummary& startSummary) {
+    RocketParameters a = base;
+    a.launchMass = pass.masses[i];
+    pass.states[i] = startState;
+    pass.summaries[i] = startSummary;
+    if (i + 1 == pass.masses.size()) {
+        flyFlight(a, pass.tables, pass.states[i], pass.summaries[i], 0.01, NoObserver{});
+        return;
+    }
+    RocketParameters b = base;
+    b.launchMass = pass.masses[i + 1];
+    pass.states[i + 1] = startState;
+    pass.summaries[i + 1] = startSummary;
+    flyTwoFlights(a, pass.tables, pass.states[i], pass.summaries[i], b, pass.tables, pass.states[i + 1],
+                  pass.summaries[i + 1], 0.01);
+}
+
+void flyPassPair(int index, void* context) {
     Pass& pass = *static_cast<Pass*>(context);
-    size_t i = static_cast<size_t>(pass.flown + index);
-    RocketParameters r = rocket;
-    r.launchMass = pass.masses[i];
-    pass.states[i] = state;
-    pass.summaries[i] = summary;
-    flyFlight(r, pass.tables, pass.states[i], pass.summaries[i], 0.01, NoObserver{});
+    flyPair(pass, static_cast<size_t>(pass.flown + 2 * index), rocket, state, summary);
 }
 
 // Flight i of the pass (i < masses.size()): afterwards rocket.launchMass is
 // its mass and `state` and `summary` are what it left.
 void flyMass(Pass& pass, int i) {
     rocket.launchMass = pass.masses[static_cast<size_t>(i)];
-    if (!pass.parallel) {
+    if (!pass.independent) {
         flyFlight(rocket, pass.tables, state, summary, 0.01, NoObserver{});
         return;
     }
     if (i >= pass.flown) {
         int wave = static_cast<int>(pass.masses.size()) - pass.flown;
+        // The first wave, shorter than the pass, is a whole number of pairs;
+        // a wave to the end of the pass may end with a flight alone.
         if (pass.flown == 0 && wave > pass.firstWave) wave = pass.firstWave;
         // rocket, state and summary are only read while the wave flies.
-        flyInParallel(wave, pass.workers, flyPassFlight, &pass);
+        flyInParallel((wave + 1) / 2, pass.workers, flyPassPair, &pass);
         pass.flown += wave;
     }
     state = pass.states[static_cast<size_t>(i)];
@@ -125,15 +142,13 @@ struct EarlyFlights {
 };
 EarlyFlights* early;  // made once; never freed while a thread may read it
 
-void flyEarlyFlight(int index, void* context) {
+// Pair `index` of both passes, the first pass's pairs first.
+void flyEarlyPair(int index, void* context) {
     auto* e = static_cast<EarlyFlights*>(context);
-    Pass& pass = index < static_cast<int>(e->passes[0].masses.size()) ? e->passes[0] : e->passes[1];
-    size_t i = static_cast<size_t>(&pass == &e->passes[0] ? index : index - static_cast<int>(e->passes[0].masses.size()));
-    RocketParameters r = e->flown;
-    r.launchMass = pass.masses[i];
-    pass.states[i] = e->startState;
-    pass.summaries[i] = e->startSummary;
-    flyFlight(r, pass.tables, pass.states[i], pass.summaries[i], 0.01, NoObserver{});
+    int firstPairs = (static_cast<int>(e->passes[0].masses.size()) + 1) / 2;
+    Pass& pass = index < firstPairs ? e->passes[0] : e->passes[1];
+    size_t i = static_cast<size_t>(2 * (index < firstPairs ? index : index - firstPairs));
+    flyPair(pass, i, e->flown, e->startState, e->startSummary);
 }
 
 // The early flights, done, when they stand for the chart's own; else none.
@@ -260,11 +275,11 @@ void startApogeeFlights() {
     e.startSummary = summary;
     e.passes[0] = makeFirstPass(maxMass);
     e.passes[1] = makeSecondPass(maxMass);
-    if (!e.passes[0].parallel || !e.passes[1].parallel) return;
+    if (!e.passes[0].independent || !e.passes[1].independent) return;
     for (Pass& pass : e.passes) pass.tables = flightTables(e.flown);
-    int count = static_cast<int>(e.passes[0].masses.size() + e.passes[1].masses.size());
+    int count = static_cast<int>((e.passes[0].masses.size() + 1) / 2 + (e.passes[1].masses.size() + 1) / 2);
     // The caller's thread has the report and the time charts to make.
-    startFlights(e.job, count, apogeeWorkers - 1, flyEarlyFlight, &e);
+    startFlights(e.job, count, apogeeWorkers - 1, flyEarlyPair, &e);
     e.running = true;
 }
 

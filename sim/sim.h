@@ -148,6 +148,13 @@ struct NoObserver {
     void operator()(const FlightState&, const FlightSummary&) const {}
 };
 
+// Two flights without observers, each exactly as flyFlight flies it, step
+// by step in turns in one loop: the steps of one flight wait on each other,
+// and those of the other fill the wait.
+void flyTwoFlights(const RocketParameters& rocketA, FlightTables tablesA, FlightState& recordA,
+                   FlightSummary& resultsA, const RocketParameters& rocketB, FlightTables tablesB,
+                   FlightState& recordB, FlightSummary& resultsB, double dt);
+
 // Runs fly(index, context) for every index from 0 to count - 1 on `workers`
 // threads at most, the caller's among them, and returns when all are done;
 // workers <= 1 runs them in order on the caller's thread. Each call must
@@ -274,13 +281,12 @@ inline double airDensity(double siteAltitude, double h) {
 
 }  // namespace simInternal
 
-template <typename Observer>
-void flyFlight(const RocketParameters& rocket, FlightTables tables, FlightState& record, FlightSummary& results,
-               double dt, Observer&& observe) {
-    using namespace simInternal;
-    // Locals, written back when the flight ends.
-    FlightState s = record;
-    FlightSummary u = results;
+namespace simInternal {
+
+// A flight under way: its state, running summary and place in the tables
+// live in the flying function's locals (each its own, so that the compiler
+// keeps them in registers), and these operations work on them.
+inline void beginFlight(FlightState& s, FlightSummary& u, bool& liftedOff) {
     s.t = 0;
     s.h = 0;
     s.v = 0;
@@ -298,70 +304,125 @@ void flyFlight(const RocketParameters& rocket, FlightTables tables, FlightState&
     u.gravityEnergyLoss = 0;
     u.aeroImpulseLoss = 0;
     u.aeroEnergyLoss = 0;
-    bool liftedOff = false;
+    liftedOff = false;
+}
 
-    while (s.h >= 0) {
-        double ds = dt * s.v;
-        s.mach = machNumber(rocket.siteAltitude, s.h, s.v);
-        dragCoefficient(rocket.dragTable, tables.mach, s.mach, s.cd);
-        thrust(rocket, tables.time, s.t, s.Fe);
-        // The mass comes before the sums (it does not depend on them): a
-        // step without positive mass ends the flight before it counts.
-        s.propellantLeft = propellantLeft(rocket, s.t);
-        s.m = s.propellantLeft + (rocket.launchMass - rocket.propellantMass);
-        if (!(s.m > 0)) break;
-        u.Ic = s.Fe * dt + u.Ic;
-        u.E = s.Fe * ds + u.E;
-        s.rho = airDensity(rocket.siteAltitude, s.h);
-        s.Fg = -s.m * 9.81;
-        s.Fa = 0.5 * rocket.referenceArea * s.cd * s.rho * s.v * s.v;
-        if (s.v > 0) {
-            s.Fa = -s.Fa;
-            u.gravityImpulseLoss = s.Fg * dt + u.gravityImpulseLoss;
-            u.gravityEnergyLoss = s.Fg * ds + u.gravityEnergyLoss;
-            u.aeroImpulseLoss = s.Fa * dt + u.aeroImpulseLoss;
-            u.aeroEnergyLoss = s.Fa * ds + u.aeroEnergyLoss;
-        }
-        s.F = (s.Fe + s.Fg) + s.Fa;
-        if (!liftedOff) {
-            if (s.F < 0) {
-                s.F = 0;
-            } else {
-                liftedOff = true;
-            }
-        }
-        s.a = s.F / s.m;
-        if (s.a > u.amax) {
-            u.amax = s.a;
-            u.tAmax = s.t;
-        }
-        double P = s.Fe * s.v;
-        if (P > u.Pmax) {
-            u.Pmax = P;
-            u.tPmax = s.t;
-        }
-        observe(static_cast<const FlightState&>(s), static_cast<const FlightSummary&>(u));
-        double tBefore = s.t;
-        s.t = dt + s.t;
-        s.v = s.a * dt + s.v;
-        if (s.v > u.vmax) {
-            u.vmax = s.v;
-            u.tVmax = s.t;
-        }
-        s.h = s.v * dt + s.h;
-        if (s.h > u.hmax) {
-            u.hmax = s.h;
-            u.tHmax = s.t;
-        }
-        if (s.t > 1800) break;
-        if (!liftedOff && s.t > rocket.burnTime) break;
-        if (!(s.t > tBefore)) break;  // a step that does not advance time would never end
+// One step of the flight; false when the flight has ended (this step or
+// before it).
+template <typename Observer>
+[[gnu::always_inline]] inline bool flightStep(FlightState& s, FlightSummary& u, FlightTables& tables,
+                                              bool& liftedOff, const RocketParameters& rocket, double dt,
+                                              Observer& observe) {
+    if (!(s.h >= 0)) return false;
+    double ds = dt * s.v;
+    s.mach = machNumber(rocket.siteAltitude, s.h, s.v);
+    dragCoefficient(rocket.dragTable, tables.mach, s.mach, s.cd);
+    thrust(rocket, tables.time, s.t, s.Fe);
+    // The mass comes before the sums (it does not depend on them): a
+    // step without positive mass ends the flight before it counts.
+    s.propellantLeft = propellantLeft(rocket, s.t);
+    s.m = s.propellantLeft + (rocket.launchMass - rocket.propellantMass);
+    if (!(s.m > 0)) return false;
+    u.Ic = s.Fe * dt + u.Ic;
+    u.E = s.Fe * ds + u.E;
+    s.rho = airDensity(rocket.siteAltitude, s.h);
+    s.Fg = -s.m * 9.81;
+    s.Fa = 0.5 * rocket.referenceArea * s.cd * s.rho * s.v * s.v;
+    if (s.v > 0) {
+        s.Fa = -s.Fa;
+        u.gravityImpulseLoss = s.Fg * dt + u.gravityImpulseLoss;
+        u.gravityEnergyLoss = s.Fg * ds + u.gravityEnergyLoss;
+        u.aeroImpulseLoss = s.Fa * dt + u.aeroImpulseLoss;
+        u.aeroEnergyLoss = s.Fa * ds + u.aeroEnergyLoss;
     }
+    s.F = (s.Fe + s.Fg) + s.Fa;
+    if (!liftedOff) {
+        if (s.F < 0) {
+            s.F = 0;
+        } else {
+            liftedOff = true;
+        }
+    }
+    s.a = s.F / s.m;
+    if (s.a > u.amax) {
+        u.amax = s.a;
+        u.tAmax = s.t;
+    }
+    double P = s.Fe * s.v;
+    if (P > u.Pmax) {
+        u.Pmax = P;
+        u.tPmax = s.t;
+    }
+    observe(static_cast<const FlightState&>(s), static_cast<const FlightSummary&>(u));
+    double tBefore = s.t;
+    s.t = dt + s.t;
+    s.v = s.a * dt + s.v;
+    if (s.v > u.vmax) {
+        u.vmax = s.v;
+        u.tVmax = s.t;
+    }
+    s.h = s.v * dt + s.h;
+    if (s.h > u.hmax) {
+        u.hmax = s.h;
+        u.tHmax = s.t;
+    }
+    if (s.t > 1800) return false;
+    if (!liftedOff && s.t > rocket.burnTime) return false;
+    return s.t > tBefore;  // a step that does not advance time would never end
+}
 
+inline void endFlight(const FlightState& s, FlightSummary& u, const RocketParameters& rocket) {
     u.flightTime = s.t;
     u.impactVelocity = s.v;
     double weight = rocket.propellantMass * 9.81;
     u.Isp = weight == 0 ? 0 : u.Ic / weight;
+}
+
+}  // namespace simInternal
+
+template <typename Observer>
+void flyFlight(const RocketParameters& rocket, FlightTables tables, FlightState& record, FlightSummary& results,
+               double dt, Observer&& observe) {
+    using namespace simInternal;
+    // Locals, written back when the flight ends.
+    FlightState s = record;
+    FlightSummary u = results;
+    bool liftedOff;
+    beginFlight(s, u, liftedOff);
+    while (flightStep(s, u, tables, liftedOff, rocket, dt, observe)) {
+    }
+    endFlight(s, u, rocket);
     record = s;
     results = u;
+}
+
+inline void flyTwoFlights(const RocketParameters& rocketA, FlightTables tablesA, FlightState& recordA,
+                          FlightSummary& resultsA, const RocketParameters& rocketB, FlightTables tablesB,
+                          FlightState& recordB, FlightSummary& resultsB, double dt) {
+    using namespace simInternal;
+    // Each flight's locals held together: the compiler keeps both flights'
+    // in registers better so.
+    struct Flight {
+        FlightState s;
+        FlightSummary u;
+        FlightTables tables;
+        bool liftedOff;
+    };
+    Flight a{recordA, resultsA, tablesA, false}, b{recordB, resultsB, tablesB, false};
+    beginFlight(a.s, a.u, a.liftedOff);
+    beginFlight(b.s, b.u, b.liftedOff);
+    NoObserver none;
+    bool goA = true, goB = true;
+    while (goA && goB) {
+        goA = flightStep(a.s, a.u, a.tables, a.liftedOff, rocketA, dt, none);
+        goB = flightStep(b.s, b.u, b.tables, b.liftedOff, rocketB, dt, none);
+    }
+    while (goA) goA = flightStep(a.s, a.u, a.tables, a.liftedOff, rocketA, dt, none);
+    while (goB) goB = flightStep(b.s, b.u, b.tables, b.liftedOff, rocketB, dt, none);
+    endFlight(a.s, a.u, rocketA);
+    endFlight(b.s, b.u, rocketB);
+    recordA = a.s;
+    resultsA = a.u;
+    recordB = b.s;
+    resultsB = b.u;
 }
