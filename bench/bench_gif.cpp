@@ -1,16 +1,20 @@
-// writeGif of a 640 x 480 chart on the screen image into memory; and, where
-// giflib was found at configure time, giflib's encoder on the same pixels
-// for comparison.
+// writeGif of 640 x 480 charts into memory (a grid drawn here, and the three
+// charts of examples/rkt.par); and, where giflib was found at configure
+// time, giflib's encoder on the same pixels for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #if RKT_HAVE_GIFLIB
 #include <gif_lib.h>
 #endif
 
+#include "app/app.h"
+#include "charts/charts.h"
+#include "platform/safefile.h"
 #include "raster/raster.h"
 
 namespace {
@@ -36,26 +40,63 @@ void drawChart(RasterImage* screen) {
     drawImageString(screen, &font8x16, 200, 2, "Sila [N]  Tah  Odpor  Tize", 14);
 }
 
-void BM_WriteGifScreen(benchmark::State& state) {
-    setenv("RKT_DISPLAY", "none", 1);
-    RasterImage* screen = createScreenImage();
+// The pixels of each image benchmarked: a grid chart drawn here, and the
+// three charts of examples/rkt.par as rkt draws them.
+struct Pictures {
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<std::string> names;
+};
+
+const Pictures& pictures() {
+    static Pictures made = [] {
+        Pictures p;
+        setenv("RKT_DISPLAY", "none", 1);
+        setReplaceBackend(&replaceInMemory);
+        auto keep = [&](const char* name) {
+            p.pixels.emplace_back(displayPixels(), displayPixels() + displayWidth * displayHeight);
+            p.names.emplace_back(name);
+        };
+        RasterImage* screen = createScreenImage();
+        drawChart(screen);
+        keep("grid");
+        destroyImage(screen);
+        if (readParameterFile(RKT_SOURCE_DIR "/examples/rkt.par")) {
+            writeFlightReport();
+            drawForceChart();
+            keep("forces");
+            drawKinematicsChart();
+            keep("kinematics");
+            drawApogeeChart();
+            keep("apogee");
+            destroyImage(screenImage);
+            screenImage = nullptr;
+        }
+        setReplaceBackend(nullptr);
+        return p;
+    }();
+    return made;
+}
+
+void BM_WriteGif(benchmark::State& state, size_t picture) {
+    const std::vector<uint8_t>& pixels = pictures().pixels[picture];
+    RasterImage* image = createImage(displayWidth, displayHeight);
     for (int i = 0; i < 16; i++)
-        allocateColour(screen, static_cast<int16_t>(i * 16), static_cast<int16_t>(i * 16), static_cast<int16_t>(i * 16));
-    drawChart(screen);
+        allocateColour(image, static_cast<int16_t>(i * 16), static_cast<int16_t>(i * 16), static_cast<int16_t>(i * 16));
+    for (int16_t y = 0; y < displayHeight; y++)
+        for (int16_t x = 0; x < displayWidth; x++) setPixel(image, x, y, pixels[y * displayWidth + x]);
     char* data = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&data, &size);
     for (auto _ : state) {
         std::rewind(stream);
-        writeGif(screen, stream);
+        writeGif(image, stream);
         benchmark::DoNotOptimize(size);
     }
     state.counters["bytes"] = static_cast<double>(size);
     std::fclose(stream);
     std::free(data);
-    destroyImage(screen);
+    destroyImage(image);
 }
-BENCHMARK(BM_WriteGifScreen)->Unit(benchmark::kMillisecond);
 
 #if RKT_HAVE_GIFLIB
 int appendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -64,10 +105,8 @@ int appendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
     return length;
 }
 
-void BM_GiflibSamePixels(benchmark::State& state) {
-    setenv("RKT_DISPLAY", "none", 1);
-    RasterImage* screen = createScreenImage();
-    drawChart(screen);
+void BM_Giflib(benchmark::State& state, size_t picture) {
+    const std::vector<uint8_t>& pixels = pictures().pixels[picture];
     GifColorType colours[16];
     for (int i = 0; i < 16; i++) {
         auto level = static_cast<GifByteType>(i * 16);
@@ -75,7 +114,6 @@ void BM_GiflibSamePixels(benchmark::State& state) {
     }
     ColorMapObject* map = GifMakeMapObject(16, colours);
     std::string out;
-    const uint8_t* pixels = displayPixels();
     for (auto _ : state) {
         out.clear();
         int error = 0;
@@ -83,15 +121,26 @@ void BM_GiflibSamePixels(benchmark::State& state) {
         EGifPutScreenDesc(gif, displayWidth, displayHeight, 4, 0, map);
         EGifPutImageDesc(gif, 0, 0, displayWidth, displayHeight, false, nullptr);
         for (int y = 0; y < displayHeight; y++)
-            EGifPutLine(gif, const_cast<GifPixelType*>(pixels + y * displayWidth), displayWidth);
+            EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data() + y * displayWidth), displayWidth);
         EGifCloseFile(gif, &error);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(out.size());
     GifFreeMapObject(map);
-    destroyImage(screen);
 }
-BENCHMARK(BM_GiflibSamePixels)->Unit(benchmark::kMillisecond);
 #endif
+
+const bool registered = [] {
+    const Pictures& p = pictures();
+    for (size_t i = 0; i < p.names.size(); ++i) {
+        benchmark::RegisterBenchmark(("BM_WriteGif/" + p.names[i]).c_str(), BM_WriteGif, i)
+            ->Unit(benchmark::kMillisecond);
+#if RKT_HAVE_GIFLIB
+        benchmark::RegisterBenchmark(("BM_Giflib/" + p.names[i]).c_str(), BM_Giflib, i)
+            ->Unit(benchmark::kMillisecond);
+#endif
+    }
+    return true;
+}();
 
 }  // namespace
