@@ -280,7 +280,8 @@ TEST_F(ChartTest, FlightsBegunEarlyStandOnlyForTheRocketTheyCopied) {
         EXPECT_TRUE(early == sweptWith(1));
     }
     // Stopped unused, and begun again.
-    TestRocket::example().install();
+    TestRocket example = TestRocket::example();
+    example.install();
     apogeeWorkers = 4;
     startApogeeFlights();
     stopApogeeFlights();
