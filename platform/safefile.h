@@ -101,11 +101,11 @@ void abandonReplace(ReplaceFile* file);
 
 // ---- Commits finished later ----
 // commitReplaceLater flushes the stream now (a failure then is the same as
-// commitReplace's, and returns false) and hands the rest to a thread of its
-// own, which syncs the file to the disk and then, once the file committed
-// before it is in place, renames it over its target: the files take their
-// places one after another in the order they were committed, each only once
-// synced, so a crash leaves each target old or new. finishReplacements waits
+// commitReplace's, and returns false) and hands the rest to a thread that
+// finishes the commits one after another in the order they were made: it
+// syncs each file to the disk and then renames it over its target, so the
+// files take their places in that order, each only once synced, and a crash
+// leaves each target old or new. finishReplacements waits
 // until all of them are done. A sync, close or rename that fails drops that
 // file and leaves its target as it was; `failed`, when not null, is then
 // called with the errno of the failure (from finishReplacements, on the

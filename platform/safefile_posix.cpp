@@ -308,46 +308,66 @@ namespace {
 
 struct LaterCommit {
     FILE* stream;
-    pthread_t thread;
-    bool threaded;
-    LaterCommit* previous;  // the one committed before, while it is unfinished
     int error;
     void (*failed)(int error);
     char target[replaceNameSize];
     char temporary[replaceNameSize];
 };
-// In the order committed; more at once are committed at once.
+// In the order committed; more at once are committed at once. One thread
+// finishes them, one after another; `finished` of the first `committed`
+// are done. The thread runs from the first commit until finishReplacements.
 constexpr int laterCount = 8;
 LaterCommit laterCommits[laterCount];
-int laterUsed;
+int committed;
+int finished;
+bool finisherRunning;
+bool finisherToStop;
+pthread_t finisher;
+pthread_mutex_t laterLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t laterChanged = PTHREAD_COND_INITIALIZER;
 
-// Syncs, then waits for the commit before it (whose thread only this one
-// joins), then puts the file in place or drops it. The rename runs here
+// Syncs, then puts the file in place or drops it. The rename runs here
 // too: replacing a file frees the old one's blocks, which can wait on the
 // disk as long as the sync.
-void* finishLater(void* argument) {
-    auto* later = static_cast<LaterCommit*>(argument);
+void finishLater(LaterCommit* later) {
     errno = 0;
     int error = fsync(fileno(later->stream)) == 0 ? 0 : errno;
-    if (later->previous != nullptr && later->previous->threaded) pthread_join(later->previous->thread, nullptr);
     errno = 0;
     if (std::fclose(later->stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     if (error == 0 && rename(later->temporary, later->target) != 0) error = errno;
     if (error != 0) unlink(later->temporary);
     unwatchTemporary(later->temporary);
     later->error = error;
+}
+
+void* finishInTurn(void*) {
+    pthread_mutex_lock(&laterLock);
+    for (;;) {
+        if (finished < committed) {
+            LaterCommit* later = &laterCommits[finished];
+            pthread_mutex_unlock(&laterLock);
+            finishLater(later);
+            pthread_mutex_lock(&laterLock);
+            ++finished;
+        } else if (finisherToStop) {
+            break;
+        } else {
+            pthread_cond_wait(&laterChanged, &laterLock);
+        }
+    }
+    pthread_mutex_unlock(&laterLock);
     return nullptr;
 }
 
 // A thread with a small stack and no signals: they go to the main thread.
-bool startFinishing(LaterCommit* later) {
+bool startFinisher() {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, 64 * 1024);
     sigset_t all, former;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &former);
-    bool started = pthread_create(&later->thread, &attributes, finishLater, later) == 0;
+    bool started = pthread_create(&finisher, &attributes, finishInTurn, nullptr) == 0;
     pthread_sigmask(SIG_SETMASK, &former, nullptr);
     pthread_attr_destroy(&attributes);
     return started;
@@ -360,7 +380,7 @@ bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
     if (file->backend != &replaceOnDisk || file->inPlace || file->rule != replaceAsBefore)
         return commitReplace(file);
     errno = 0;
-    if (laterUsed == laterCount || std::fflush(file->stream) != 0 || std::ferror(file->stream))
+    if (committed == laterCount || std::fflush(file->stream) != 0 || std::ferror(file->stream))
         return commitReplace(file);
     static bool finishRegistered = false;
     if (!finishRegistered) {
@@ -368,29 +388,46 @@ bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
         finishRegistered = true;
     }
     removePending(file);
-    LaterCommit* later = &laterCommits[laterUsed];
+    // Only the entries below `committed` are the finisher's: this one is
+    // ours until it is counted.
+    LaterCommit* later = &laterCommits[committed];
     later->stream = file->stream;
     later->failed = failed;
-    later->previous = laterUsed > 0 ? &laterCommits[laterUsed - 1] : nullptr;
     later->error = 0;
     std::memcpy(later->target, file->target, sizeof later->target);
     std::memcpy(later->temporary, file->temporary, sizeof later->temporary);
-    ++laterUsed;
     file->stream = nullptr;
     file->temporary[0] = '\0';
-    later->threaded = startFinishing(later);
-    if (!later->threaded) finishLater(later);
+    if (!finisherRunning) finisherRunning = startFinisher();
+    pthread_mutex_lock(&laterLock);
+    ++committed;
+    if (!finisherRunning) {
+        // No thread to be had: the ones before are done, so this one is
+        // finished here, in its turn.
+        pthread_mutex_unlock(&laterLock);
+        finishLater(later);
+        pthread_mutex_lock(&laterLock);
+        ++finished;
+    }
+    pthread_cond_signal(&laterChanged);
+    pthread_mutex_unlock(&laterLock);
     return true;
 }
 
 void finishReplacements() {
-    if (laterUsed == 0) return;
-    // Each commit's thread is joined by the next one's; the last by us.
-    LaterCommit* last = &laterCommits[laterUsed - 1];
-    if (last->threaded) pthread_join(last->thread, nullptr);
-    for (int i = 0; i < laterUsed; ++i) {
+    if (finisherRunning) {
+        pthread_mutex_lock(&laterLock);
+        finisherToStop = true;
+        pthread_cond_signal(&laterChanged);
+        pthread_mutex_unlock(&laterLock);
+        pthread_join(finisher, nullptr);
+        finisherRunning = false;
+        finisherToStop = false;
+    }
+    for (int i = 0; i < committed; ++i) {
         LaterCommit* later = &laterCommits[i];
         if (later->error != 0 && later->failed) later->failed(later->error);
     }
-    laterUsed = 0;
+    committed = 0;
+    finished = 0;
 }
