@@ -11,8 +11,9 @@
 // previous simulation left, so the report's flight must come first. The
 // force chart's flight also draws the kinematics chart's curves aside; the
 // kinematics chart takes them instead of flying again when nothing that its
-// flight depends on has changed since. In the same way the force chart
-// takes its flight from a record of the report's (beginChartFlight below). The apogee chart sweeps `launchMass`
+// flight depends on has changed since. In the same way both take their
+// flights from a record of the report's when it stands (beginChartFlight
+// below); then nothing is drawn aside. The apogee chart sweeps `launchMass`
 // and puts it back exactly.
 //
 // The canvas helpers below are the only way the charts draw. Every real that
@@ -77,16 +78,16 @@ void stopApogeeFlights();
 // False, the default, puts it in place before saveChart returns.
 extern bool chartFilesLater;
 
-// The report's flight, recorded for the force chart: beginChartFlight(dt)
+// The report's flight, recorded for the two time charts: beginChartFlight(dt)
 // before it, chartFlightObserver called by its step observer (it reads
-// `state`), endChartFlight after it. The force chart then puts its curves,
-// and the kinematics chart's, on the screen from that record instead of
-// flying again when its own flight would fly the very same steps: the same
-// step, the rocket and its tables unchanged bit for bit, the record
-// (`state`, `summary`) unchanged since the recorded flight ended, and a
-// flight that owes nothing to the record it starts from
-// (flightStartsAfresh, sim.h). A flight of more than chartFlightSteps steps,
-// or one whose record cannot be had in memory, is not kept: the chart flies.
+// `state`), endChartFlight after it. The force chart and then the kinematics
+// chart put their curves on the screen from that record instead of flying
+// again when their own flight would fly the very same steps: the same step,
+// the rocket and its tables unchanged bit for bit, the record (`state`,
+// `summary`) unchanged since the recorded flight ended, and a flight that
+// owes nothing to the record it starts from (flightStartsAfresh, sim.h). A
+// flight of more than chartFlightSteps steps, or one whose record cannot be
+// had in memory, is not kept: the charts fly.
 constexpr long chartFlightSteps = 1L << 18;
 void beginChartFlight(double dt);
 void chartFlightObserver();

@@ -1,5 +1,4 @@
 // The force chart: Fe, Fa, Fg and F over time on one force axis.
-#include <cstdlib>
 #include <iterator>
 
 #include "charts/charts.h"
@@ -21,118 +20,23 @@ constexpr StepRow forceSteps[] = {
 
 double forceScale() { return 220 / rocket.maxThrust; }
 
-// A step of the recorded flight: the rows of the four forces on the force
-// axis (its scale depends on the rocket alone), and a, v and h, whose axes
-// come from the summary that the flight leaves. The step's time is counted
-// again as the flight counts it.
-struct RecordedStep {
-    double a, v, h;
-    int16_t rowFa, rowFe, rowFg, rowF;
-};
-
-struct RecordedFlight {
-    bool recording;
-    bool ready;
-    double dt;
-    double nextTime;  // the next step's t, summed as the flight sums it
-    double scale;     // the force axis the rows were placed on
-    FlightInputs inputs;
-    FlightState endState;
-    FlightSummary endSummary;
-    RecordedStep* steps;
-    bool* thrusting;  // Fe > 0.001: the thrust has its point
-    long count, capacity;
-};
-RecordedFlight recorded;
-
-void dropRecord() {
-    recorded.recording = false;
-    recorded.ready = false;
-}
-
-bool makeRoom() {
-    if (recorded.count < recorded.capacity) return true;
-    if (recorded.capacity == chartFlightSteps) return false;
-    long capacity = recorded.capacity == 0 ? 4096 : recorded.capacity * 2;
-    if (capacity > chartFlightSteps) capacity = chartFlightSteps;
-    auto* steps = static_cast<RecordedStep*>(std::realloc(recorded.steps, sizeof(RecordedStep) * capacity));
-    if (steps != nullptr) recorded.steps = steps;
-    auto* thrusting = static_cast<bool*>(std::realloc(recorded.thrusting, sizeof(bool) * capacity));
-    if (thrusting != nullptr) recorded.thrusting = thrusting;
-    if (steps == nullptr || thrusting == nullptr) return false;
-    recorded.capacity = capacity;
-    return true;
-}
-
-bool recordStands() {
-    return recorded.ready && sameBits(&recorded.dt, &flightStep, sizeof flightStep) &&
-           sameBits(&recorded.scale, &scaleF, sizeof scaleF) && sameFlightInputs(recorded.inputs) &&
-           sameBits(&state, &recorded.endState, sizeof state) &&
-           sameBits(&summary, &recorded.endSummary, sizeof summary);
-}
-
 // The recorded steps as the flight's observer would have drawn them.
-void drawRecordedFlight() {
-    const bool usable = usableScale(scaleF);
+void drawRecordedForces() {
+    if (!usableScale(scaleF)) return;
+    const RecordedStep* steps = recordedSteps();
+    const bool* thrusting = recordedThrusting();
     double t = 0;
-    FlightState s{};
-    for (long i = 0; i < recorded.count; ++i) {
-        const RecordedStep& step = recorded.steps[i];
-        if (usable) {
-            int16_t x = timeToX(t, timeLeft, timeSpan);
-            plotPoint(x, step.rowFa, colourBlue);
-            if (recorded.thrusting[i]) plotPoint(x, step.rowFe, colourRed);
-            plotPoint(x, step.rowFg, colourGreen);
-            plotPoint(x, step.rowF, colourWhite);
-        }
-        s.t = t;
-        s.a = step.a;
-        s.v = step.v;
-        s.h = step.h;
-        recordKinematicsStep(s);
-        t = recorded.dt + t;
+    for (long i = 0, n = recordedStepCount(); i < n; ++i) {
+        int16_t x = timeToX(t, timeLeft, timeSpan);
+        plotPoint(x, steps[i].rowFa, colourBlue);
+        if (thrusting[i]) plotPoint(x, steps[i].rowFe, colourRed);
+        plotPoint(x, steps[i].rowFg, colourGreen);
+        plotPoint(x, steps[i].rowF, colourWhite);
+        t = flightStep + t;
     }
 }
 
 }  // namespace
-
-void beginChartFlight(double dt) {
-    recorded.count = 0;
-    recorded.ready = false;
-    recorded.recording = flightStartsAfresh(rocket, flightTables(rocket));
-    if (!recorded.recording) return;
-    recorded.dt = dt;
-    recorded.nextTime = 0;
-    recorded.scale = forceScale();
-    captureFlightInputs(recorded.inputs);
-}
-
-void chartFlightObserver() {
-    if (!recorded.recording) return;
-    if (!sameBits(&state.t, &recorded.nextTime, sizeof state.t) || !makeRoom()) {
-        dropRecord();
-        return;
-    }
-    RecordedStep& step = recorded.steps[recorded.count];
-    step.a = state.a;
-    step.v = state.v;
-    step.h = state.h;
-    step.rowFa = valueToY(state.Fa, recorded.scale);
-    step.rowFe = valueToY(state.Fe, recorded.scale);
-    step.rowFg = valueToY(state.Fg, recorded.scale);
-    step.rowF = valueToY(state.F, recorded.scale);
-    recorded.thrusting[recorded.count] = state.Fe > 0.001;
-    ++recorded.count;
-    recorded.nextTime = recorded.dt + recorded.nextTime;
-}
-
-void endChartFlight() {
-    if (!recorded.recording) return;
-    recorded.recording = false;
-    recorded.ready = true;
-    recorded.endState = state;
-    recorded.endSummary = summary;
-}
 
 void forceChartObserver() {
     if (!usableScale(scaleF)) return;
@@ -154,20 +58,23 @@ void drawForceChart() {
     drawText(512, 46, "Odpor vzduchu", colourBlue);
     drawText(512, 62, "Gravitace", colourGreen);
     drawText(512, 78, "Soucet", colourWhite);
-    // The same flight draws the kinematics chart's curves aside.
-    beginKinematicsCurves();
-    if (recordStands()) {
-        drawRecordedFlight();
+    const double recordedScale = recordedForceScale();
+    if (recordedFlightStands(flightStep) && sameBits(&recordedScale, &scaleF, sizeof scaleF)) {
+        // The kinematics chart takes its curves from the record too.
+        dropKinematicsCurves();
+        drawRecordedForces();
     } else {
+        dropRecordedFlight();
+        // The same flight draws the kinematics chart's curves aside.
+        beginKinematicsCurves();
         flyFlight(rocket, flightTables(rocket), state, summary, flightStep,
                   [](const FlightState& s, const FlightSummary&) {
                       state = s;
                       forceChartObserver();
                       recordKinematicsStep(s);
                   });
+        endKinematicsCurves();
     }
-    recorded.ready = false;
-    endKinematicsCurves();
     labelTimeAxis(timeLeft, timeSpan);
     saveChart("rkt1.gif");
 }

@@ -96,6 +96,23 @@ void captureFlightInputs(FlightInputs& inputs);       // of `rocket` as it is no
 bool sameFlightInputs(const FlightInputs& inputs);    // `rocket` still as captured, bit for bit
 bool sameBits(const void* a, const void* b, std::size_t size);
 
+// The report's flight as recorded (beginChartFlight, charts.h): each step's
+// rows of the four forces on the force axis of recordedForceScale(), and a,
+// v and h, whose axes come from the summary the flight left; a step's time
+// is counted again from 0 as the flight counts it (t = dt + t).
+struct RecordedStep {
+    double a, v, h;
+    int16_t rowFa, rowFe, rowFg, rowF;
+};
+// The record stands for a flight of step dt of the rocket now, from the
+// record there is now (see charts.h).
+bool recordedFlightStands(double dt);
+double recordedForceScale();
+long recordedStepCount();
+const RecordedStep* recordedSteps();
+const bool* recordedThrusting();  // Fe > 0.001: the thrust has its point
+void dropRecordedFlight();
+
 // The kinematics chart's curves, drawn aside during the force chart's flight
 // (the same flight as the kinematics chart's own, step for step) and put on
 // the screen by the kinematics chart instead of flying it again, when nothing
@@ -103,3 +120,4 @@ bool sameBits(const void* a, const void* b, std::size_t size);
 void beginKinematicsCurves();  // before the force chart's flight
 void recordKinematicsStep(const FlightState& s);
 void endKinematicsCurves();    // after it
+void dropKinematicsCurves();   // when there was no such flight

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int16_t timeLeft = 150;
 constexpr int16_t timeSpan = 470;
+constexpr double flightStep = 0.001;
 
 constexpr StepRow accelerationSteps[] = {
     {10, 1}, {50, 5}, {100, 10}, {500, 50}, {noBound, 100},
@@ -68,6 +69,20 @@ void drawRecordedCurves() {
                 plotPoint(static_cast<int16_t>(x), static_cast<int16_t>(y), curves.pixels[y * displayWidth + x]);
 }
 
+// The recorded steps as the chart's own flight would draw them.
+void drawRecordedFlight() {
+    const RecordedStep* steps = recordedSteps();
+    const bool a = usableScale(scaleA), v = usableScale(scaleV), h = usableScale(scaleH);
+    double t = 0;
+    for (long i = 0, n = recordedStepCount(); i < n; ++i) {
+        int16_t x = timeToX(t, timeLeft, timeSpan);
+        if (a) plotPoint(x, valueToY(steps[i].a, scaleA), colourRed);
+        if (v) plotPoint(x, valueToY(steps[i].v, scaleV), colourYellow);
+        if (h) plotPoint(x, valueToY(steps[i].h, scaleH), colourGreen);
+        t = flightStep + t;
+    }
+}
+
 void setScales() {
     scaleA = 200 / summary.amax;
     scaleV = 200 / summary.vmax;
@@ -101,6 +116,11 @@ void recordKinematicsStep(const FlightState& s) {
     if (usableScale(curves.scaleA)) recordPoint(x, valueToY(s.a, curves.scaleA), colourRed);
     if (usableScale(curves.scaleV)) recordPoint(x, valueToY(s.v, curves.scaleV), colourYellow);
     if (usableScale(curves.scaleH)) recordPoint(x, valueToY(s.h, curves.scaleH), colourGreen);
+}
+
+void dropKinematicsCurves() {
+    curves.ready = false;
+    curves.recording = false;
 }
 
 void endKinematicsCurves() {
@@ -140,15 +160,18 @@ void drawKinematicsChart() {
     drawHaloText(512, 46, "Rychlost", colourBlack, colourYellow);
     drawHaloText(512, 62, "Vyska", colourBlack, colourGreen);
 
-    if (curvesStand()) {
+    if (recordedFlightStands(flightStep)) {
+        drawRecordedFlight();
+    } else if (curvesStand()) {
         drawRecordedCurves();
     } else {
-        flyFlight(rocket, flightTables(rocket), state, summary, 0.001, [](const FlightState& s, const FlightSummary&) {
+        flyFlight(rocket, flightTables(rocket), state, summary, flightStep, [](const FlightState& s, const FlightSummary&) {
             state = s;
             kinematicsChartObserver();
         });
     }
     curves.ready = false;
+    dropRecordedFlight();
     labelTimeAxis(timeLeft, timeSpan);
     saveChart("rkt2.gif");
 }

@@ -85,8 +85,10 @@ bool operator==(const TwoCharts& a, const TwoCharts& b) {
 
 class ForceReuse : public ChartTest {
 protected:
+    // `between` runs before the force chart, `afterForces` after it.
     TwoCharts charts(TestRocket rocketOfTest, const std::function<void(TestRocket&)>& between, bool recorded,
-                     double launchMass = 0.09) {
+                     double launchMass = 0.09,
+                     const std::function<void(TestRocket&)>& afterForces = [](TestRocket&) {}) {
         ChartRocket r{rocketOfTest};
         r.install(4.5e-4, launchMass);
         if (recorded) beginChartFlight(0.001);
@@ -96,6 +98,7 @@ protected:
         TwoCharts drawn;
         drawForceChart();
         drawn.force = snapshot();
+        afterForces(r);
         drawKinematicsChart();
         drawn.kinematics = snapshot();
         drawn.state = state;
@@ -122,6 +125,36 @@ TEST_F(ForceReuse, TheRecordedFlightDrawsWhatFlyingAgainDraws) {
         EXPECT_TRUE(charts(TestRocket::example(), change.apply, true) ==
                     charts(TestRocket::example(), change.apply, false));
     }
+}
+
+TEST_F(ForceReuse, TheKinematicsChartTakesTheRecordOnlyWhileItStands) {
+    auto nothing = [](TestRocket&) {};
+    struct Change {
+        const char* name;
+        std::function<void(TestRocket&)> apply;
+    } changes[] = {
+        {"nothing", nothing},
+        {"a thrust value, in place", [](TestRocket& r) { r.thrust[1] = 20.0; }},
+        {"the summary the axes come from", [](TestRocket&) { summary.hmax *= 2; }},
+        {"the state the flight starts from", [](TestRocket&) { state.cd = 7; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        EXPECT_TRUE(charts(TestRocket::example(), nothing, true, 0.09, change.apply) ==
+                    charts(TestRocket::example(), nothing, false, 0.09, change.apply));
+    }
+    // The kinematics chart alone after the recorded flight.
+    ChartRocket r{TestRocket::example()};
+    r.install();
+    beginChartFlight(0.001);
+    simulateFlight(0.001, chartFlightObserver);
+    endChartFlight();
+    drawKinematicsChart();
+    Snapshot fromRecord = snapshot();
+    r.install();
+    simulateFlight(0.001, noObserver);
+    drawKinematicsChart();
+    EXPECT_TRUE(fromRecord == snapshot());
 }
 
 TEST_F(ForceReuse, FlightsThatCannotBeTakenFromTheRecordAreFlown) {
