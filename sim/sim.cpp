@@ -1,6 +1,9 @@
 #include "sim/sim.h"
 
 #include <pthread.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -97,10 +100,19 @@ void startFlights(FlightJob& job, int count, int threads, void (*fly)(int index,
     pthread_attr_t attributes;
     bool small = pthread_attr_init(&attributes) == 0;
     if (small) pthread_attr_setstacksize(&attributes, 256 * 1024);
+#if !defined(_WIN32)
+    // Signals go to the caller's thread, which handles the terminal and keys.
+    sigset_t all, former;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &former);
+#endif
     for (int i = 0; i < threads; ++i) {
         if (pthread_create(&handles[i], small ? &attributes : nullptr, flyTheNext, &job) != 0) break;
         ++job.started;
     }
+#if !defined(_WIN32)
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+#endif
     if (small) pthread_attr_destroy(&attributes);
 }
 
