@@ -49,8 +49,9 @@ void writeFlightReport() {
     }
     // The flight runs even without a file: the charts need its summary, and
     // the force chart may take its steps from it.
-    beginChartFlight(0.001);
-    flyFlight(rocket, flightTables(rocket), state, summary, 0.001, [](const FlightState& s, const FlightSummary&) {
+    constexpr double step = 0.001;
+    beginChartFlight(step);
+    flyFlight(rocket, flightTables(rocket), state, summary, step, [](const FlightState& s, const FlightSummary&) {
         state = s;
         reportObserver();
         chartFlightObserver();

@@ -259,18 +259,7 @@ void startApogeeFlights() {
     double maxMass = 10 * rocket.propellantMass;
     EarlyFlights& e = *early;
     captureFlightInputs(e.inputs);
-    e.tables = e.inputs.tables;
-    e.flown = rocket;
-    double* at = e.tables.data();
-    auto place = [&](double*& values, int rows) {
-        if (values == nullptr || rows <= 0) return;
-        values = at;
-        at += rows;
-    };
-    place(e.flown.dragTable.machValues, e.flown.dragTable.rows);
-    place(e.flown.dragTable.cdValues, e.flown.dragTable.rows);
-    place(e.flown.thrustCurve.timeValues, e.flown.thrustCurve.rows);
-    place(e.flown.thrustCurve.thrustValues, e.flown.thrustCurve.rows);
+    e.flown = rocketOnCopy(e.inputs, e.tables);
     e.startState = state;
     e.startSummary = summary;
     e.passes[0] = makeFirstPass(maxMass);

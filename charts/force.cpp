@@ -11,40 +11,36 @@ namespace {
 
 constexpr int16_t timeLeft = 50;
 constexpr int16_t timeSpan = 570;
-constexpr double flightStep = 0.001;
 
 constexpr StepRow forceSteps[] = {
     {1, 0.1},    {5, 0.5},     {10, 1},       {50, 5},          {100, 10},
     {500, 50},   {1000, 100},  {5000, 500},   {noBound, 1000},
 };
 
+}  // namespace
+
 double forceScale() { return 220 / rocket.maxThrust; }
 
-// The recorded steps as the flight's observer would have drawn them.
-void drawRecordedForces() {
-    if (!usableScale(scaleF)) return;
-    const RecordedStep* steps = recordedSteps();
-    const bool* thrusting = recordedThrusting();
-    double t = 0;
-    for (long i = 0, n = recordedStepCount(); i < n; ++i) {
-        int16_t x = timeToX(t, timeLeft, timeSpan);
-        plotPoint(x, steps[i].rowFa, colourBlue);
-        if (thrusting[i]) plotPoint(x, steps[i].rowFe, colourRed);
-        plotPoint(x, steps[i].rowFg, colourGreen);
-        plotPoint(x, steps[i].rowF, colourWhite);
-        t = flightStep + t;
-    }
+bool forceRows(const FlightState& s, double scale, int16_t rows[4]) {
+    rows[0] = valueToY(s.Fa, scale);
+    rows[1] = valueToY(s.Fe, scale);
+    rows[2] = valueToY(s.Fg, scale);
+    rows[3] = valueToY(s.F, scale);
+    return s.Fe > 0.001;
 }
 
-}  // namespace
+void plotForces(int16_t x, const int16_t rows[4], bool thrust) {
+    plotPoint(x, rows[0], colourBlue);
+    if (thrust) plotPoint(x, rows[1], colourRed);
+    plotPoint(x, rows[2], colourGreen);
+    plotPoint(x, rows[3], colourWhite);
+}
 
 void forceChartObserver() {
     if (!usableScale(scaleF)) return;
-    int16_t x = timeToX(state.t, timeLeft, timeSpan);
-    plotPoint(x, valueToY(state.Fa, scaleF), colourBlue);
-    if (state.Fe > 0.001) plotPoint(x, valueToY(state.Fe, scaleF), colourRed);
-    plotPoint(x, valueToY(state.Fg, scaleF), colourGreen);
-    plotPoint(x, valueToY(state.F, scaleF), colourWhite);
+    int16_t rows[4];
+    bool thrust = forceRows(state, scaleF, rows);
+    plotForces(timeToX(state.t, timeLeft, timeSpan), rows, thrust);
 }
 
 void drawForceChart() {
@@ -59,15 +55,19 @@ void drawForceChart() {
     drawText(512, 62, "Gravitace", colourGreen);
     drawText(512, 78, "Soucet", colourWhite);
     const double recordedScale = recordedForceScale();
-    if (recordedFlightStands(flightStep) && sameBits(&recordedScale, &scaleF, sizeof scaleF)) {
+    if (recordedFlightStands(timeChartStep) && sameBits(&recordedScale, &scaleF, sizeof scaleF)) {
         // The kinematics chart takes its curves from the record too.
         dropKinematicsCurves();
-        drawRecordedForces();
+        if (usableScale(scaleF)) {
+            forEachRecordedStep(timeChartStep, [](double t, const RecordedStep& step, bool thrust) {
+                plotForces(timeToX(t, timeLeft, timeSpan), step.rows, thrust);
+            });
+        }
     } else {
         dropRecordedFlight();
         // The same flight draws the kinematics chart's curves aside.
         beginKinematicsCurves();
-        flyFlight(rocket, flightTables(rocket), state, summary, flightStep,
+        flyFlight(rocket, flightTables(rocket), state, summary, timeChartStep,
                   [](const FlightState& s, const FlightSummary&) {
                       state = s;
                       forceChartObserver();

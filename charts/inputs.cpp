@@ -6,16 +6,14 @@
 
 namespace {
 
-// The values of the four tables, one after another.
-void tableValues(const RocketParameters& r, std::vector<double>& values) {
-    values.clear();
-    auto append = [&](const double* v, int rows) {
-        if (v != nullptr && rows > 0) values.insert(values.end(), v, v + rows);
-    };
-    append(r.dragTable.machValues, r.dragTable.rows);
-    append(r.dragTable.cdValues, r.dragTable.rows);
-    append(r.thrustCurve.timeValues, r.thrustCurve.rows);
-    append(r.thrustCurve.thrustValues, r.thrustCurve.rows);
+// visit(values, rows) for each of the four tables, in the order their
+// values are held: Mach, cd, time, thrust.
+template <typename R, typename Visit>
+void eachTable(R& r, Visit visit) {
+    visit(r.dragTable.machValues, r.dragTable.rows);
+    visit(r.dragTable.cdValues, r.dragTable.rows);
+    visit(r.thrustCurve.timeValues, r.thrustCurve.rows);
+    visit(r.thrustCurve.thrustValues, r.thrustCurve.rows);
 }
 
 bool sameRocket(const RocketParameters& a, const RocketParameters& b) {
@@ -35,22 +33,34 @@ bool sameBits(const void* a, const void* b, std::size_t size) { return std::memc
 
 void captureFlightInputs(FlightInputs& inputs) {
     inputs.rocket = rocket;
-    tableValues(rocket, inputs.tables);
+    inputs.tables.clear();
+    eachTable(rocket, [&](const double* v, int rows) {
+        if (v != nullptr && rows > 0) inputs.tables.insert(inputs.tables.end(), v, v + rows);
+    });
 }
 
 bool sameFlightInputs(const FlightInputs& inputs) {
     if (!sameRocket(rocket, inputs.rocket)) return false;
     // The same arrays and row counts as captured: the values in the same order.
     size_t at = 0;
-    auto same = [&](const double* v, int rows) {
-        if (v == nullptr || rows <= 0) return true;
+    bool same = true;
+    eachTable(rocket, [&](const double* v, int rows) {
+        if (v == nullptr || rows <= 0) return;
         size_t n = static_cast<size_t>(rows);
-        bool equal = at + n <= inputs.tables.size() && sameBits(v, inputs.tables.data() + at, n * sizeof(double));
+        same = same && at + n <= inputs.tables.size() && sameBits(v, inputs.tables.data() + at, n * sizeof(double));
         at += n;
-        return equal;
-    };
-    const RocketParameters& r = rocket;
-    return same(r.dragTable.machValues, r.dragTable.rows) && same(r.dragTable.cdValues, r.dragTable.rows) &&
-           same(r.thrustCurve.timeValues, r.thrustCurve.rows) &&
-           same(r.thrustCurve.thrustValues, r.thrustCurve.rows) && at == inputs.tables.size();
+    });
+    return same && at == inputs.tables.size();
+}
+
+RocketParameters rocketOnCopy(const FlightInputs& inputs, std::vector<double>& values) {
+    values = inputs.tables;
+    RocketParameters r = inputs.rocket;
+    size_t at = 0;
+    eachTable(r, [&](double*& v, int rows) {
+        if (v == nullptr || rows <= 0) return;
+        v = values.data() + at;
+        at += static_cast<size_t>(rows);
+    });
+    return r;
 }

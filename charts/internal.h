@@ -95,14 +95,26 @@ struct FlightInputs {
 void captureFlightInputs(FlightInputs& inputs);       // of `rocket` as it is now
 bool sameFlightInputs(const FlightInputs& inputs);    // `rocket` still as captured, bit for bit
 bool sameBits(const void* a, const void* b, std::size_t size);
+// The captured rocket with its tables in `values`, a copy of the captured
+// values that the caller keeps.
+RocketParameters rocketOnCopy(const FlightInputs& inputs, std::vector<double>& values);
+
+// The step of the time charts' flights.
+constexpr double timeChartStep = 0.001;
+
+// The force chart's points of a step: the rows of Fa, Fe, Fg and F on a
+// force axis of `scale` (forceScale() of the rocket), and whether the thrust
+// has its point; plotForces puts them in column x as the chart does.
+double forceScale();
+bool forceRows(const FlightState& s, double scale, int16_t rows[4]);
+void plotForces(int16_t x, const int16_t rows[4], bool thrust);
 
 // The report's flight as recorded (beginChartFlight, charts.h): each step's
-// rows of the four forces on the force axis of recordedForceScale(), and a,
-// v and h, whose axes come from the summary the flight left; a step's time
-// is counted again from 0 as the flight counts it (t = dt + t).
+// force rows on the force axis of recordedForceScale(), and a, v and h,
+// whose axes come from the summary the flight left.
 struct RecordedStep {
     double a, v, h;
-    int16_t rowFa, rowFe, rowFg, rowF;
+    int16_t rows[4];
 };
 // The record stands for a flight of step dt of the rocket now, from the
 // record there is now (see charts.h).
@@ -110,8 +122,22 @@ bool recordedFlightStands(double dt);
 double recordedForceScale();
 long recordedStepCount();
 const RecordedStep* recordedSteps();
-const bool* recordedThrusting();  // Fe > 0.001: the thrust has its point
+const bool* recordedThrusting();  // forceRows' answer, step by step
 void dropRecordedFlight();
+
+// visit(t, step, thrust) for every recorded step in order, a step's time
+// counted again from 0 as the flight counts it (t = dt + t), for a record
+// that stands for a flight of step dt.
+template <typename Visit>
+void forEachRecordedStep(double dt, Visit visit) {
+    const RecordedStep* steps = recordedSteps();
+    const bool* thrusting = recordedThrusting();
+    double t = 0;
+    for (long i = 0, n = recordedStepCount(); i < n; ++i) {
+        visit(t, steps[i], thrusting[i]);
+        t = dt + t;
+    }
+}
 
 // The kinematics chart's curves, drawn aside during the force chart's flight
 // (the same flight as the kinematics chart's own, step for step) and put on

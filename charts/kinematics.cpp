@@ -15,7 +15,6 @@ namespace {
 
 constexpr int16_t timeLeft = 150;
 constexpr int16_t timeSpan = 470;
-constexpr double flightStep = 0.001;
 
 constexpr StepRow accelerationSteps[] = {
     {10, 1}, {50, 5}, {100, 10}, {500, 50}, {noBound, 100},
@@ -69,18 +68,12 @@ void drawRecordedCurves() {
                 plotPoint(static_cast<int16_t>(x), static_cast<int16_t>(y), curves.pixels[y * displayWidth + x]);
 }
 
-// The recorded steps as the chart's own flight would draw them.
-void drawRecordedFlight() {
-    const RecordedStep* steps = recordedSteps();
-    const bool a = usableScale(scaleA), v = usableScale(scaleV), h = usableScale(scaleH);
-    double t = 0;
-    for (long i = 0, n = recordedStepCount(); i < n; ++i) {
-        int16_t x = timeToX(t, timeLeft, timeSpan);
-        if (a) plotPoint(x, valueToY(steps[i].a, scaleA), colourRed);
-        if (v) plotPoint(x, valueToY(steps[i].v, scaleV), colourYellow);
-        if (h) plotPoint(x, valueToY(steps[i].h, scaleH), colourGreen);
-        t = flightStep + t;
-    }
+// The chart's points of a step at time t.
+void plotKinematics(double t, double a, double v, double h) {
+    int16_t x = timeToX(t, timeLeft, timeSpan);
+    if (usableScale(scaleA)) plotPoint(x, valueToY(a, scaleA), colourRed);
+    if (usableScale(scaleV)) plotPoint(x, valueToY(v, scaleV), colourYellow);
+    if (usableScale(scaleH)) plotPoint(x, valueToY(h, scaleH), colourGreen);
 }
 
 void setScales() {
@@ -128,12 +121,7 @@ void endKinematicsCurves() {
     curves.recording = false;
 }
 
-void kinematicsChartObserver() {
-    int16_t x = timeToX(state.t, timeLeft, timeSpan);
-    if (usableScale(scaleA)) plotPoint(x, valueToY(state.a, scaleA), colourRed);
-    if (usableScale(scaleV)) plotPoint(x, valueToY(state.v, scaleV), colourYellow);
-    if (usableScale(scaleH)) plotPoint(x, valueToY(state.h, scaleH), colourGreen);
-}
+void kinematicsChartObserver() { plotKinematics(state.t, state.a, state.v, state.h); }
 
 void drawKinematicsChart() {
     beginChart();
@@ -160,12 +148,14 @@ void drawKinematicsChart() {
     drawHaloText(512, 46, "Rychlost", colourBlack, colourYellow);
     drawHaloText(512, 62, "Vyska", colourBlack, colourGreen);
 
-    if (recordedFlightStands(flightStep)) {
-        drawRecordedFlight();
+    if (recordedFlightStands(timeChartStep)) {
+        forEachRecordedStep(timeChartStep, [](double t, const RecordedStep& step, bool) {
+            plotKinematics(t, step.a, step.v, step.h);
+        });
     } else if (curvesStand()) {
         drawRecordedCurves();
     } else {
-        flyFlight(rocket, flightTables(rocket), state, summary, flightStep, [](const FlightState& s, const FlightSummary&) {
+        flyFlight(rocket, flightTables(rocket), state, summary, timeChartStep, [](const FlightState& s, const FlightSummary&) {
             state = s;
             kinematicsChartObserver();
         });

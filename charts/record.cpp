@@ -17,7 +17,7 @@ struct RecordedFlight {
     FlightState endState;
     FlightSummary endSummary;
     RecordedStep* steps;
-    bool* thrusting;  // Fe > 0.001: the thrust has its point
+    bool* thrusting;  // the thrust has its point
     long count, capacity;
 };
 RecordedFlight recorded;
@@ -50,7 +50,7 @@ void beginChartFlight(double dt) {
     if (!recorded.recording) return;
     recorded.dt = dt;
     recorded.nextTime = 0;
-    recorded.scale = 220 / rocket.maxThrust;  // the force chart's scale
+    recorded.scale = forceScale();
     captureFlightInputs(recorded.inputs);
 }
 
@@ -64,11 +64,7 @@ void chartFlightObserver() {
     step.a = state.a;
     step.v = state.v;
     step.h = state.h;
-    step.rowFa = valueToY(state.Fa, recorded.scale);
-    step.rowFe = valueToY(state.Fe, recorded.scale);
-    step.rowFg = valueToY(state.Fg, recorded.scale);
-    step.rowF = valueToY(state.F, recorded.scale);
-    recorded.thrusting[recorded.count] = state.Fe > 0.001;
+    recorded.thrusting[recorded.count] = forceRows(state, recorded.scale, step.rows);
     ++recorded.count;
     recorded.nextTime = recorded.dt + recorded.nextTime;
 }
