@@ -131,9 +131,8 @@ Pass makeSecondPass(double maxMass) {
 // bit for bit. Their flights start afresh, so the record they start from
 // does not matter (and each takes a copy of the one there was at the start).
 struct EarlyFlights {
-    FlightInputs inputs;         // the rocket as copied
-    std::vector<double> tables;  // the copy of its tables, the flights' own
-    RocketParameters flown;      // the rocket with its tables in the copy
+    FlightInputs inputs;     // the rocket as copied, its tables' values the flights' own
+    RocketParameters flown;  // the rocket with its tables in that copy
     FlightState startState;
     FlightSummary startSummary;
     Pass passes[2];
@@ -259,7 +258,7 @@ void startApogeeFlights() {
     double maxMass = 10 * rocket.propellantMass;
     EarlyFlights& e = *early;
     captureFlightInputs(e.inputs);
-    e.flown = rocketOnCopy(e.inputs, e.tables);
+    e.flown = capturedRocket(e.inputs);
     e.startState = state;
     e.startSummary = summary;
     e.passes[0] = makeFirstPass(maxMass);

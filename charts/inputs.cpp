@@ -53,13 +53,12 @@ bool sameFlightInputs(const FlightInputs& inputs) {
     return same && at == inputs.tables.size();
 }
 
-RocketParameters rocketOnCopy(const FlightInputs& inputs, std::vector<double>& values) {
-    values = inputs.tables;
+RocketParameters capturedRocket(FlightInputs& inputs) {
     RocketParameters r = inputs.rocket;
     size_t at = 0;
     eachTable(r, [&](double*& v, int rows) {
         if (v == nullptr || rows <= 0) return;
-        v = values.data() + at;
+        v = inputs.tables.data() + at;
         at += static_cast<size_t>(rows);
     });
     return r;

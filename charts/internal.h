@@ -95,9 +95,10 @@ struct FlightInputs {
 void captureFlightInputs(FlightInputs& inputs);       // of `rocket` as it is now
 bool sameFlightInputs(const FlightInputs& inputs);    // `rocket` still as captured, bit for bit
 bool sameBits(const void* a, const void* b, std::size_t size);
-// The captured rocket with its tables in `values`, a copy of the captured
-// values that the caller keeps.
-RocketParameters rocketOnCopy(const FlightInputs& inputs, std::vector<double>& values);
+// The captured rocket with its tables in the captured values, for flights
+// that must not read the rocket's own tables (valid while `inputs` lives
+// unchanged).
+RocketParameters capturedRocket(FlightInputs& inputs);
 
 // The step of the time charts' flights.
 constexpr double timeChartStep = 0.001;
