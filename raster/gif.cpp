@@ -114,7 +114,7 @@ const unsigned char* pixelRow(const RasterImage* image, int16_t y, unsigned char
 
 // Runs of pixel 0 (the background of a chart) are taken whole. The strings
 // of 0s alone, "0", "00", "000" ..., that the table reaches from "0" form a
-// chain whose codes `zeroCodes` holds by length; while the prefix is such a
+// chain whose codes ZeroChain holds by length; while the prefix is such a
 // string, a run of n more 0s only moves it n places up the chain, every
 // lookup on the way a hit, until the chain ends and the next 0 misses as
 // it would pixel by pixel. The table holds each key it was given until it
