@@ -97,10 +97,18 @@ struct FlightLog {
 // At most this many samples within 0.5 s (10,000 a second).
 constexpr size_t maxSamplesPerWindow = 5000;
 
-// Reads a log's text. Fails on a text without a header row, with fewer than
-// two samples, with a field that is not a number, with time going back, or
+// No flight of a model rocket logs beyond these, either side of 0: times in
+// s (more than a day) and altitudes in m, after the unit is applied.
+constexpr double maxLogTime = 1e5;
+constexpr double maxLogAltitude = 1e6;
+
+// Reads a log's text. Fails on UTF-16 or UTF-32 text or a NUL byte
+// (platform/userfile.h's userTextProblem), on a text without a header row,
+// with fewer than two samples, with a field that is not a number, with a
+// time or an altitude beyond the limits above, with time going back, or
 // with more than maxSamplesPerWindow samples within 0.5 s; messages are
-// "FILE:LINE: what" or "FILE: what".
+// "FILE:LINE: what" or "FILE: what". Lines end at LF, CR LF or a lone CR
+// (userTextLines).
 bool parseLog(const std::string& text, const std::string& fileName, const LogChoice& choice, FlightLog& log,
               std::string& error);
 

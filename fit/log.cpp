@@ -1,6 +1,7 @@
 // Reading altimeter logs: the file, the header row, the columns and units.
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fit/fit.h"
@@ -16,6 +17,13 @@ std::string quotedText(const std::string& text) {
     out += terminalText(text);
     out += '\'';
     return out;
+}
+
+// A limit as messages write it: "100000".
+std::string limitText(double limit) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f", limit);
+    return buffer;
 }
 
 std::string lower(const std::string& text) {
@@ -280,16 +288,9 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
         return false;
     };
 
-    // The lines, without their ends (LF, CR LF or CR) and a byte-order mark.
-    std::vector<std::string> lines;
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    for (size_t i = start; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
+    std::string problem = userTextProblem(text);
+    if (!problem.empty()) return fail(0, problem);
+    const std::vector<std::string> lines = userTextLines(text);
 
     size_t headerLine = lines.size();
     Header header;
@@ -322,6 +323,7 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
     log.altitudeName = names[header.altitudeColumn];
 
     std::vector<double> pressure;
+    std::vector<int> sampleLines;  // for the altitude's limit, known once the unit is
     bool pressureUsable = header.pressureColumn >= 0;
     for (size_t i = headerLine + 1; i < lines.size(); ++i) {
         std::string line = trim(lines[i]);
@@ -338,10 +340,15 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
             return fail(lineNumber, "altitude " + quotedText(fields[header.altitudeColumn]) + " is not a number");
         if (header.milliseconds) t = t / 1000;
         if (!std::isfinite(t) || !std::isfinite(h)) return fail(lineNumber, "a number out of range");
+        if (!(std::fabs(t) <= maxLogTime))
+            return fail(lineNumber, "time " + quotedText(fields[header.timeColumn]) +
+                                        (header.milliseconds ? " ms" : " s") + " is beyond " +
+                                        limitText(maxLogTime) + " s");
         if (!log.t.empty() && t < log.t.back())
             return fail(lineNumber, "time " + formatNumber(t) + " s goes back from " + formatNumber(log.t.back()) + " s");
         log.t.push_back(t);
         log.h.push_back(h);
+        sampleLines.push_back(lineNumber);
         if (pressureUsable) {
             double p = 0;
             if (static_cast<size_t>(header.pressureColumn) < fields.size() &&
@@ -390,6 +397,14 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
     }
     if (log.unit == unitFeet) {
         for (double& h : log.h) h = h * metresPerFoot;
+    }
+    for (size_t i = 0; i < log.h.size(); ++i) {
+        if (!(std::fabs(log.h[i]) > maxLogAltitude)) continue;
+        const int lineNumber = sampleLines[i];
+        std::vector<std::string> fields = splitFields(trim(lines[static_cast<size_t>(lineNumber) - 1]), separator);
+        return fail(lineNumber, "altitude " + quotedText(fields[header.altitudeColumn]) +
+                                    (log.unit == unitFeet ? " ft" : " m") + " is beyond " +
+                                    limitText(maxLogAltitude) + " m");
     }
     return true;
 }

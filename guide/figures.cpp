@@ -198,7 +198,7 @@ GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult
                              VerdictLimits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude});
     row.ballastKg = noValue;
     row.ballastIdealDelay = noValue;
-    if (flight.ballast == ballastFound || flight.ballast == ballastRodLimited) {
+    if (flight.ballast == ballastFound || flight.ballast == ballastRodLimited || flight.ballast == ballastAtBound) {
         row.ballastKg = static_cast<double>(flight.ballastGrams) / 1000.0;
         if (flight.ballasted.apogee > 0) row.ballastIdealDelay = flight.ballasted.apogeeTime - row.burnTime;
         row.ballastDelay = chooseDelay(motor, row.ballastIdealDelay);

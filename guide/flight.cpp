@@ -108,6 +108,7 @@ struct BallastSearch {
     double minRodSpeed;
     int32_t* flights;
     std::map<int64_t, FlightFigures> flown;
+    int64_t mostGrams;  // the bound: no heavier ballast is flown
 
     const FlightFigures& at(int64_t grams) {
         auto found = flown.find(grams);
@@ -186,7 +187,7 @@ int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t hi
         points.push_back(grams);
     };
     while (high < 0 || high - low > 1) {
-        if (low >= gramsLimit) return low;
+        if (low >= search.mostGrams) return low;
         double estimate = interpolate(search, measure, points);
         int64_t width = high < 0 ? gramsLimit : high - low;
         if (high < 0) {
@@ -195,7 +196,8 @@ int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t hi
             // 2 % of the mass as it is), and at most at twice the mass; an
             // estimate behind the heaviest that holds (the margin still
             // rising) goes half the mass on.
-            double most = std::min(2 * (base + static_cast<double>(low)) - base, static_cast<double>(gramsLimit));
+            double most =
+                std::min(2 * (base + static_cast<double>(low)) - base, static_cast<double>(search.mostGrams));
             double mass = base + static_cast<double>(low), step = estimate - static_cast<double>(low);
             if (!(step > 0)) step = std::max(1.0, mass / 2);
             else if (step >= mass / 50) step *= 1.5;
@@ -237,7 +239,7 @@ int64_t reachingBallast(BallastSearch& search) {
     for (;;) {
         step *= 2;
         high = middle + step;
-        if (high > gramsLimit) return -1;
+        if (high > search.mostGrams) return -1;
         if (search.reaches(high)) return high;
         if (search.at(high).apogee <= search.at(middle).apogee) break;
         low = middle;
@@ -261,7 +263,9 @@ int64_t reachingBallast(BallastSearch& search) {
 
 void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightPlan& plan, const FlightFigures& bare,
                  FlightResult& result) {
-    BallastSearch search{&flights, &guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed, &result.flights, {}};
+    const double bound = std::min(ballastBound * guide.rows.launchMass * 1000, static_cast<double>(gramsLimit));
+    BallastSearch search{&flights,        &guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed,
+                         &result.flights, {},     bound > 0 ? static_cast<int64_t>(bound) : 0};
     search.flown[0] = bare;
     result.ballast = ballastCannotReach;
     if (!(bare.apogee > 0)) return;  // more mass lifts no better
@@ -280,7 +284,8 @@ void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightP
     if (search.safe(reaching)) {
         // Both hold up to the lighter of the two limits.
         grams = crossing(search, bothMargins, reaching, -1);
-        result.ballast = search.reaches(grams + 1) ? ballastRodLimited : ballastFound;
+        if (grams >= search.mostGrams) result.ballast = ballastAtBound;
+        else result.ballast = search.reaches(grams + 1) ? ballastRodLimited : ballastFound;
     } else {
         // The rod speed ends below a ballast that reaches the target: the
         // heaviest safe one may still reach it.

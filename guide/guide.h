@@ -43,6 +43,8 @@
 // with quadratic interpolation through its latest flights, and flies the
 // pair g, g + 1 once two estimates agree. Below the best mass it first looks
 // for a ballast that reaches the target at all. About 6 flights per motor.
+// The search stops at ballastBound times the launch mass: a rocket still
+// above the target and fast enough with that much is at that bound.
 //
 // Failure convention: operations that can fail return false with a one-line
 // message in `error` and print nothing; runGuide alone prints, with the
@@ -135,7 +137,11 @@ enum BallastState : int32_t {
     ballastFound = 1,        // the heaviest that reaches the target
     ballastCannotReach = 2,  // no ballast that keeps the rod speed reaches it
     ballastRodLimited = 3,   // the heaviest that keeps the rod speed; its apogee is still above the target
+    ballastAtBound = 4,      // the heaviest searched holds both: its apogee is still above the target
 };
+
+// The heaviest ballast searched, as a multiple of the launch mass.
+constexpr double ballastBound = 10;
 
 // One flight's figures.
 struct FlightFigures {
@@ -158,7 +164,7 @@ struct FlightResult {
     double ejectionSpeed;  // m/s, as FlightFigures
     int32_t timeLimited;   // 1 when cut at 1800 s
     BallastState ballast;
-    int64_t ballastGrams;  // with ballastFound and ballastRodLimited
+    int64_t ballastGrams;  // with ballastFound, ballastRodLimited and ballastAtBound
     FlightFigures ballasted;  // the flight with that ballast
     int32_t flights;       // flights flown for this rocket, the ballast search's included
     int32_t done;          // 1 once written

@@ -17,6 +17,7 @@ const char* ballastStatus(const GuideRow& row) {
         case ballastFound: return "ok";
         case ballastCannotReach: return "cannot-reach";
         case ballastRodLimited: return "rod-limited";
+        case ballastAtBound: return "at-bound";
         case ballastNotAsked: break;
     }
     return "";

@@ -14,8 +14,9 @@
 // mass kg, total mass kg, maker) and goes on with data lines of time (s) and
 // thrust (N). ";" starts a comment anywhere on a line; a line that holds only
 // a comment ends the motor's data, as do the end of the file and the next
-// header. Blank lines are skipped. CR LF line ends, a UTF-8 byte-order mark
-// and ISO-8859-1 text are taken (text that is not UTF-8 is read as
+// header. Blank lines are skipped. A data line whose first field is no
+// number but starts like one ("1,5 10", "inf 10") is a bad time, not the
+// next header. A UTF-8 byte-order mark and ISO-8859-1 text are taken (text that is not UTF-8 is read as
 // ISO-8859-1; the record's strings are always UTF-8).
 //
 // RockSim .rse: XML, read with expat. The root is <engine-database> holding
@@ -30,6 +31,11 @@
 // charge without delay); "P" or "plugged" (any case) marks a plugged motor;
 // "None" and a lone "100" (a placeholder of some writers) mean none given.
 // Other words are kept in `delays` as written and otherwise ignored.
+//
+// Text, both formats: UTF-16 and UTF-32 files are refused by name, and so is
+// a NUL byte ("FILE: NUL byte in line N"); LF, CR LF and a lone CR each end a
+// line (platform/userfile.h, userTextLines). The limits of motorLimits below
+// hold for every motor of either format.
 //
 // Failure convention: every operation that can fail returns false and puts a
 // one-line message into `error`, "FILE:LINE: what is wrong" (LINE is the
@@ -50,6 +56,21 @@
 
 // The most rows one table of rkt.par can hold.
 constexpr int maxTableRows = 8191;
+
+// ---- what a motor may be ----
+
+// Beyond these a file describes no motor that flies and is refused with the
+// figure and the limit ("FILE:LINE: thrust 1e308 N is above the limit of
+// 1000000 N"): a thrust or a time of any point, the total impulse of the
+// curve (class O ends at 40960 N s) and the total mass of the loaded motor,
+// which the propellant's stays below.
+struct MotorLimits {
+    double thrust;        // N
+    double totalImpulse;  // N s
+    double burnTime;      // s
+    double mass;          // kg
+};
+constexpr MotorLimits motorLimits = {1e6, 1e6, 1000, 1e4};
 
 // ---- the motor record, common to .eng and .rse ----
 

@@ -108,7 +108,7 @@ TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
         {"big.eng", "larger than 16 MiB, the most a file may have here"},
         {"zero.eng", "not a regular file (a character device)"},
         {"fifo.eng", "not a regular file (a FIFO)"},
-        {"nul.eng", ":2: thrust '0\\x00.5' is not a number"},
+        {"nul.eng", "NUL byte in line 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -154,11 +154,13 @@ TEST(MotorNumbers, FormatNumberReadsBackExactly) {
 TEST(DragFile, ReadsRowsWithComments) {
     DragRows drag;
     std::string error;
-    ASSERT_TRUE(parseDragTable("# Mach Cd\r\n0 0.45\r\n\r\n0.8\t0.5  # transonic rise\n1.2 0.75\n",
-                               "drag.txt", drag, error))
-        << error;
-    EXPECT_EQ(drag.machValues, (std::vector<double>{0, 0.8, 1.2}));
-    EXPECT_EQ(drag.cdValues, (std::vector<double>{0.45, 0.5, 0.75}));
+    // LF, CR LF and CR alone (behind a byte-order mark) each end a line.
+    for (const char* text : {"# Mach Cd\r\n0 0.45\r\n\r\n0.8\t0.5  # transonic rise\n1.2 0.75\n",
+                             "\xEF\xBB\xBF# Mach Cd\r0 0.45\r\r0.8\t0.5  # transonic rise\r1.2 0.75\r"}) {
+        ASSERT_TRUE(parseDragTable(text, "drag.txt", drag, error)) << error;
+        EXPECT_EQ(drag.machValues, (std::vector<double>{0, 0.8, 1.2}));
+        EXPECT_EQ(drag.cdValues, (std::vector<double>{0.45, 0.5, 0.75}));
+    }
 }
 
 TEST(DragFile, RejectsBadRows) {
@@ -175,6 +177,8 @@ TEST(DragFile, RejectsBadRows) {
         {"0.1 0.5\n", "drag.txt:1: the first row must be at Mach 0, not 0.1"},
         {"0 0.5\n0.8 0.6\n0.8 0.7\n", "drag.txt:3: Mach number 0.8 does not rise above the one before it, 0.8"},
         {"0 0.5\n1 -0.1\n", "drag.txt:2: drag coefficient -0.1 is negative"},
+        {"0 0.5\r1 -0.1\r", "drag.txt:2: drag coefficient -0.1 is negative"},
+        {"\xFF\xFE" "0\0", "drag.txt: UTF-16 (little-endian) text; save the file as UTF-8"},
     };
     for (const Case& c : cases) {
         DragRows drag;
