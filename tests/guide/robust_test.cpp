@@ -109,6 +109,7 @@ TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
         {"zero.eng", "not a regular file (a character device)"},
         {"fifo.eng", "not a regular file (a FIFO)"},
         {"nul.eng", "NUL byte in line 2"},
+        {"absurd.eng", ":2: thrust 1e308 N is above the limit of 1000000 N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -125,6 +126,8 @@ TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
             fs::create_symlink("/dev/zero", bad);
         } else if (name == "fifo.eng") {
             ASSERT_EQ(mkfifo(bad.c_str(), 0600), 0);
+        } else if (name == "absurd.eng") {
+            writeFile(bad, "C6 18 70 3 0.0108 0.0247 Estes\n0.031 1e308\n0.5 0\n");
         } else {
             writeFile(bad, std::string("C6 18 70 3 0.0108 0.0247 Estes\n0.031 0\0.5\n", 42));
         }

@@ -221,6 +221,20 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     EXPECT_EQ(csvRows(slow.out)[0]["verdict"], "slow");
 }
 
+// A rocket far too strong for its target: the search stops at 10 times the
+// launch mass (0.05 kg + the motor's 0.2 kg) and says so.
+TEST_F(GuideRun, TheBallastSearchStopsAtItsBound) {
+    writeFile(root / "strong.eng", "S1 29 100 0 0.1 0.2 X\n0 1000\n0.5 1000\n0.6 0\n");
+    ProgramRun outcome = guide({"--diameter", "29", "--dry-mass", "0.05", "--cd", "0.5", "--target-apogee", "100",
+                                "--min-rod-speed", "0", "--csv", "strong.eng"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(csvRows(outcome.out).size(), 1u);
+    std::map<std::string, std::string> row = csvRows(outcome.out)[0];
+    EXPECT_EQ(row["ballast_status"], "at-bound");
+    EXPECT_EQ(row["ballast_kg"], "2.5000");
+    EXPECT_GT(std::stod(row["ballast_apogee_m"]), 100);
+}
+
 // The README's example fits a terminal of 132 columns; --columns all has
 // the files back.
 TEST_F(GuideRun, TheExampleTableFitsInTheColumnsOfATerminal) {
