@@ -53,6 +53,9 @@ const char* const guideHelpText =
     "  --chart FILE           a GIF chart of apogee over total impulse\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key,\n"
     "                         with --chart or without it (then it is not saved)\n"
+    "  --chart-motors N       the chart draws at most N motors (1 to 960, the\n"
+    "                         default 960): the ok ones first, in the table's\n"
+    "                         order, then the others; it says how many are left out\n"
     "  -j, --jobs N           flights on N worker processes (default: every core)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
@@ -111,6 +114,7 @@ enum GuideOptionCode {
     optionCsv,
     optionChart,
     optionShow,
+    optionChartMotors,
     optionJobs,
     optionHelp,
     optionVersion,
@@ -132,6 +136,7 @@ const struct option guideOptions[guideOptionCount] = {
     {"csv", no_argument, nullptr, optionCsv},
     {"chart", required_argument, nullptr, optionChart},
     {"show", no_argument, nullptr, optionShow},
+    {"chart-motors", required_argument, nullptr, optionChartMotors},
     {"jobs", required_argument, nullptr, optionJobs},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
@@ -228,6 +233,18 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                 }
                 break;
             case optionShow: settings.show = true; break;
+            case optionChartMotors: {
+                char* end = nullptr;
+                errno = 0;
+                long count = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || errno != 0 || count < 1 || count > guideChartMotorLimit) {
+                    error = "--chart-motors: '" + std::string(optarg) + "' is not a number of motors from 1 to " +
+                            std::to_string(guideChartMotorLimit);
+                    return commandError;
+                }
+                settings.chartMotors = static_cast<int>(count);
+                break;
+            }
             case optionJobs: {
                 char* end = nullptr;
                 errno = 0;
@@ -343,10 +360,18 @@ int runGuide(int argc, char** argv) {
         status = 1;
     }
     if (!settings.chartFile.empty() || settings.show) {
-        RasterImage* image = drawGuideChart(rows, settings);
+        ChartLayout layout{};
+        RasterImage* image = drawGuideChart(rows, settings, &layout);
         if (image == nullptr) {
             printError("no memory for the chart");
             return 1;
+        }
+        if (layout.leftOut > 0) {
+            size_t drawn = layout.markers.size();
+            printError("the chart draws " + std::to_string(drawn) + " of " +
+                       std::to_string(drawn + static_cast<size_t>(layout.leftOut)) +
+                       " motors (ok ones first, in the table's order) and leaves " + std::to_string(layout.leftOut) +
+                       " out; --chart-motors sets how many, at most " + std::to_string(guideChartMotorLimit));
         }
         if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, error)) {
             printError(error);

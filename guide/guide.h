@@ -74,6 +74,10 @@ struct ClassRange {
     int low, high;
 };
 
+// The most motors one chart draws (--chart-motors, the default too): its
+// key, two motors to a line, then has at most 480 lines.
+constexpr int guideChartMotorLimit = 960;
+
 struct GuideSettings {
     Airframe figures{};
     double rodLength = 1;             // m, --rod, above 0
@@ -88,6 +92,7 @@ struct GuideSettings {
     bool csv = false;
     std::vector<int> columns;         // --columns, indices of guideColumns; empty: the default ones
     std::string chartFile;            // --chart; empty: none
+    int chartMotors = guideChartMotorLimit;  // --chart-motors, from 1 up to the limit
     bool show = false;                // --show, with or without --chart
     int jobs = 0;                     // --jobs; 0: every core the process may use
     std::vector<std::string> sources; // motor files and folders
@@ -294,6 +299,7 @@ struct ChartLayout {
     std::vector<ChartBox> markers;  // every motor's marker
     int labelled;                   // motors named beside their marker
     int numbered;                   // motors listed in the key by number and figures
+    int leftOut;                    // motors that would have a marker but are not drawn
 };
 
 // Apogee over total impulse, 640 x 480, 16 colours, in a memory image; null
@@ -302,7 +308,12 @@ struct ChartLayout {
 // caption or the legend. A motor without one is numbered, its number at the
 // first free place beside its marker (when there is one), and listed in a
 // key under the chart with its number, name, impulse and apogee: the image
-// grows by the key's height. `layout`, when given, receives the boxes.
+// grows by the key's height. Of the motors with an impulse and an apogee it
+// draws settings.chartMotors (at most guideChartMotorLimit): the first of
+// the rows as given (the table's order) whose verdict is ok, then the first
+// of the others; with any left out its title says how many of how many.
+// The axes are those of the motors drawn and of the rows without a marker.
+// `layout`, when given, receives the boxes and the counts.
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
                             ChartLayout* layout = nullptr);
 // The chart is saved with saveChartGif and shown with showChart (tool.h).

@@ -318,6 +318,9 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         {{"--csv=yes", motors}, true, 2, "--csv takes no value"},
         {{"--rod", "1", "--rod", "2", motors}, true, 2, "--rod is given twice"},
         {{motors, "--chart"}, true, 2, "--chart needs a value"},
+        {{"--chart-motors", "0", motors}, true, 2, "--chart-motors: '0' is not a number of motors from 1 to 960"},
+        {{"--chart-motors", "961", motors}, true, 2, "--chart-motors: '961'"},
+        {{"--chart-motors", "5x", motors}, true, 2, "--chart-motors: '5x'"},
         {{motors, "-j"}, true, 2, "-j needs a value"},
         {{}, true, 2, "no motor file or folder given"},
         {{"only-bad"}, true, 2, "only-bad/bad.eng:2:"},
@@ -374,6 +377,18 @@ TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("no-such-folder/guide.gif"), std::string::npos) << unwritable.err;
     EXPECT_NE(unwritable.out.find("K475"), std::string::npos);
+
+    // Fewer motors drawn than flown: a note, the table whole, status 0.
+    ProgramRun fewer = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--max-altitude", "3000",
+                              "--target-apogee", "1500", "--chart-motors", "2", "--chart", "few.gif",
+                              motorFixtures.string()});
+    EXPECT_EQ(fewer.status, 0) << fewer.err;
+    EXPECT_NE(fewer.err.find("rkt-guide: the chart draws 2 of 5 motors (ok ones first, in the table's order) and "
+                             "leaves 3 out; --chart-motors sets how many, at most 960\n"),
+              std::string::npos)
+        << fewer.err;
+    EXPECT_EQ(fewer.out, outcome.out);
+    EXPECT_EQ(readFile(root / "few.gif").substr(0, 6), "GIF87a");
 }
 
 }  // namespace
