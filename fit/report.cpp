@@ -15,12 +15,17 @@ const char* const fitCsvHeader =
 namespace {
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// The whole text however long the names in it: a cut could end a line early
+// or split a UTF-8 character.
 std::string format(const char* pattern, ...) {
-    char text[512];
-    va_list arguments;
+    va_list arguments, again;
     va_start(arguments, pattern);
-    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
     va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    va_end(again);
     return text;
 }
 
