@@ -318,7 +318,7 @@ int runFit(int argc, char** argv) {
             return 1;
         }
     }
-    std::string text = settings.csv ? formatCsv(report) : formatReport(report);
+    std::string text = settings.csv ? formatCsv(report, standardOutputCsv()) : formatReport(report);
     if (!writeStandardOutput(text)) {
         printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
         result = 1;

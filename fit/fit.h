@@ -230,8 +230,9 @@ struct FitReport {
 };
 
 std::string formatReport(const FitReport& report);
-// RFC 4180, CRLF: a header row and one row of the figures.
-std::string formatCsv(const FitReport& report);
+// RFC 4180, CRLF: a header row and one row of the figures; the log's name
+// through csvText (tool.h) for `destination`.
+std::string formatCsv(const FitReport& report, CsvDestination destination);
 extern const char* const fitCsvHeader;
 
 // The band's half-width, as a share of the value, above which the report

@@ -15,12 +15,17 @@ const char* const fitCsvHeader =
 namespace {
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// The whole text however long the names in it: a cut could end a line early
+// or split a UTF-8 character.
 std::string format(const char* pattern, ...) {
-    char text[512];
-    va_list arguments;
+    va_list arguments, again;
     va_start(arguments, pattern);
-    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
     va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    va_end(again);
     return text;
 }
 
@@ -73,13 +78,6 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
 }
 
 bool tableFit(const FitReport& report) { return !report.settings->figures.dragSource.empty(); }
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
 
 std::string csvNumber(double value, const char* pattern) {
     return std::isfinite(value) ? format(pattern, value) : std::string();
@@ -181,11 +179,11 @@ std::string formatReport(const FitReport& report) {
     return out;
 }
 
-std::string formatCsv(const FitReport& report) {
+std::string formatCsv(const FitReport& report, CsvDestination destination) {
     const FitResult& fit = report.fit;
     const bool withLog = report.log != nullptr;
     std::vector<std::string> fields;
-    fields.push_back(csvField(withLog ? report.settings->logFile : std::string()));
+    fields.push_back(csvText(withLog ? report.settings->logFile : std::string(), destination));
     fields.push_back(withLog ? std::to_string(report.log->t.size()) : std::string());
     fields.push_back(withLog ? csvNumber(report.marks.padLevel, "%.3f") : std::string());
     fields.push_back(withLog ? csvNumber(report.marks.liftoffTime, "%.3f") : std::string());

@@ -353,7 +353,7 @@ int runGuide(int argc, char** argv) {
     sortRows(rows, settings.sort);
 
     std::vector<int> columns = runColumns(rows, settings);
-    std::string text = settings.csv ? formatCsv(rows, columns) : formatTable(rows, columns);
+    std::string text = settings.csv ? formatCsv(rows, columns, standardOutputCsv()) : formatTable(rows, columns);
     int status = 0;
     if (!writeStandardOutput(text)) {
         printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));

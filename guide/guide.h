@@ -283,8 +283,10 @@ std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettin
 // The aligned table; every text cell through terminalText.
 std::string formatTable(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
 // RFC 4180 CSV with CRLF line ends, the header row of CSV names first; the
-// texts keep their bytes.
-std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
+// numbers as they are, every text cell through csvText (tool.h): its bytes
+// kept for csvToFile, through terminalText for csvToTerminal.
+std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns,
+                      CsvDestination destination);
 
 // ---- the chart ----
 

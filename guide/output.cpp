@@ -95,16 +95,6 @@ std::string cellText(const GuideColumn& column, const GuideRow& row, bool table)
     return fixed(column.number(row), table ? column.tableDecimals : column.csvDecimals);
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 // Characters of UTF-8 text (bytes that do not continue a character).
 size_t textColumns(const std::string& text) {
     size_t count = 0;
@@ -178,7 +168,8 @@ std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettin
     return columns;
 }
 
-std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns) {
+std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns,
+                      CsvDestination destination) {
     std::string out;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i) out += ',';
@@ -188,7 +179,9 @@ std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>&
     for (const GuideRow& row : rows) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i) out += ',';
-            out += csvField(cellText(guideColumns[columns[i]], row, false));
+            const GuideColumn& column = guideColumns[columns[i]];
+            const std::string text = cellText(column, row, false);
+            out += column.text != nullptr ? csvText(text, destination) : text;
         }
         out += "\r\n";
     }

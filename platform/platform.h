@@ -7,6 +7,9 @@
 //              piped standard input.
 //  terminal.h  the terminal's settings: raw mode for a read, and the restore
 //              that runs on every way out of the program.
+//  terminaltext.h  bytes from outside shown safely on a terminal: controls,
+//              invalid UTF-8 and invisible or reordering characters as
+//              escapes.
 //  safefile.h  output files replaced through a temporary file and a rename,
 //              so that a failed write leaves the old file as it was.
 //  userfile.h  the one reader of the files a user names: a regular file of
@@ -27,4 +30,5 @@
 #include "platform/program.h"
 #include "platform/safefile.h"
 #include "platform/terminal.h"
+#include "platform/terminaltext.h"
 #include "platform/userfile.h"

@@ -1,21 +1,23 @@
 // tool: what the command-line tools (rkt-par, rkt-guide, rkt-fit) share:
 // messages with the program's name, numeric options and the messages for
 // options getopt_long did not take, the airframe options, writing standard
-// output, text that is safe to show on a terminal, a rocket flown through
-// sim/ as rkt flies it, the text of rkt.par and writing it, and what the
-// charts share (steps, text, lines, saving and showing the picture).
+// output, the CSV's text fields, a rocket flown through sim/ as rkt flies
+// it, the text of rkt.par and writing it, and what the charts share (steps,
+// text, lines, saving and showing the picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
 // the name from programName(), and memory that runs out ends the program
 // with one line and its error status instead of an abort.
 //
-// Text for a terminal: every designation, maker, file name and quoted value
-// that came from outside goes through terminalText before it reaches
-// standard output or standard error, so that a motor file cannot move the
-// cursor, clear the screen or split a row. printError and usageError do it
-// for the whole message, so a message may be built from raw bytes. CSV
-// output keeps the bytes.
+// Text for a terminal: every designation, maker, file name, environment
+// value and quoted value that came from outside goes through terminalText
+// (platform/terminaltext.h, included here) before it reaches standard output
+// or standard error, so that a motor file cannot move the cursor, clear the
+// screen, split a row or reorder what it shows. printError and usageError do
+// it for the whole message, so a message may be built from raw bytes. CSV
+// keeps the bytes when standard output is a file or a pipe and shows its
+// cells through terminalText when it is a terminal (csvText).
 //
 // The airframe (motor/motor.h's Airframe) from the command line: a tool
 // appends airframeOptions to its own table (withAirframeOptions), hands the
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "motor/motor.h"
+#include "platform/terminaltext.h"
 #include "raster/raster.h"
 #include "sim/sim.h"
 
@@ -53,14 +56,24 @@ const char* toolVersion();
 // could not be written (errno tells why).
 bool writeStandardOutput(const std::string& text);
 
-// The text with every byte that could steer a terminal shown as "\xNN"
-// (two upper-case hex digits): the C0 controls (tab and line ends too),
-// DEL, the C1 controls U+0080 to U+009F, and every byte that is not part of
-// valid UTF-8 (overlong forms, surrogates and code points above U+10FFFF
-// count as invalid). A backslash stays as it is; everything else, valid
-// UTF-8 beyond ASCII included, is kept. Its result is its own fixed point:
-// terminalText(terminalText(x)) == terminalText(x).
-std::string terminalText(const std::string& text);
+// ---- CSV ----
+//
+// RFC 4180 with CR LF line ends. Numbers the tools print go into a record as
+// they are; every text goes through csvText.
+
+// Where the CSV goes: a file or a pipe gets the texts' bytes, a terminal
+// gets them through terminalText.
+enum CsvDestination { csvToFile, csvToTerminal };
+// csvToTerminal when standard output is a terminal, else csvToFile.
+CsvDestination standardOutputCsv();
+
+// One text field of a record. A text that begins with '=', '+', '-', '@',
+// a tab or a CR and does not read as a plain decimal number ("-3.2",
+// "+1e5") gets a "'" in front, so that a spreadsheet takes it as text and
+// not as a formula. For csvToTerminal it then goes through terminalText.
+// Last it is quoted ("...", a quote doubled) when it holds a comma, a quote,
+// a CR or a line end.
+std::string csvText(const std::string& text, CsvDestination destination);
 
 // ---- options (getopt_long) ----
 

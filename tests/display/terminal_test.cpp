@@ -300,6 +300,9 @@ TEST(NoTerminal, NothingIsWrittenAndFallbacksSaySoOnce) {
         {"RKT_DISPLAY=kitty", "rkt: display 'kitty' is not available, using 'none'\n"},
         {"RKT_DISPLAY=window SDL_VIDEODRIVER=x11", "rkt: display 'window' is not available, using 'none'\n"},
         {"RKT_DISPLAY=vga", "rkt: display 'vga' is not available, using 'auto'\n"},
+        // The value is shown escaped: no title set, no text turned around.
+        {"RKT_DISPLAY=\"$(printf 'v\\033]0;t\\007\\342\\200\\256')\"",
+         "rkt: display 'v\\x1B]0;t\\x07\\u{202E}' is not available, using 'auto'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment);

@@ -53,6 +53,7 @@ TEST_F(GuideRobust, HostileStringsNeverReachTheTerminal) {
         {"BEL and an OSC in the maker", "b.eng", "F20", "\x1b]0;owned\x07", curve},
         {"Latin-1 in the designation", "c.eng", "G\xe9\x9b" "30", "AT", curve},
         {"invalid UTF-8 in the maker", "d.eng", "H40", "A\xc3\x28\xff", curve},
+        {"a right-to-left override in the designation", "g.eng", "E\xe2\x80\xae" "81", "A\xe2\x81\xa6T", curve},
         {"a file name that moves the cursor", "E18\x1b[18Dok  \x1b[8m.eng", "E19", "AT", curve},
         {"a newline in the file name", "split\nrow.eng", "E20", "AT", curve},
         {"a control byte in a number", "e.eng", "E21", "AT", "0.1 3\x1b[2J0\n1.5 0\n"},

@@ -138,6 +138,21 @@ TEST(ParFile, CommentsStaySafeForLongOrOddNames) {
     EXPECT_EQ(rocket.thrustCurve.rows, 9);
 }
 
+// A name that grows when shown (one byte becomes "\xED") is shown whole, not
+// cut to its own length.
+TEST(ParFile, ShortFileNamesThatGrowWhenShownStayWhole) {
+    Motor motor = sampleMotor();
+    Airframe figures{};
+    figures.referenceArea = 1e-3;
+    figures.dryMass = 0.2;
+    figures.drag.machValues = {0};
+    figures.drag.cdValues = {0.5};
+    for (const std::string name : {"\xed", "a\xff", "\xe2\x80\xae"}) {
+        const std::string first = linesOf(formatParameterFile(motor, name, figures))[0];
+        EXPECT_EQ(first.substr(first.find(", from ")), ", from " + terminalText(name)) << first;
+    }
+}
+
 TEST(MotorNumbers, FormatNumberReadsBackExactly) {
     const double values[] = {0.1, 1.0 / 3.0, 4.5238934211693019e-04, 1e-300, 5e-324, 1.7976931348623157e308,
                              -0.0, 123456789012345678.0, 2.5};
