@@ -10,6 +10,7 @@
 
 #include "guide/guide.h"
 #include "platform/program.h"
+#include "platform/threads.h"
 #include "sim/sim.h"
 #include "tool/tool.h"
 
@@ -53,7 +54,7 @@ const char* const guideHelpText =
     "  --chart FILE           a GIF chart of apogee over total impulse\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key,\n"
     "                         with --chart or without it (then it is not saved)\n"
-    "  -j, --jobs N           flights on N worker processes (default: every core)\n"
+    "  -j, --jobs N           flights on N worker threads (default: every core)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
