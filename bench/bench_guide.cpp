@@ -4,7 +4,8 @@
 // search.
 //
 //   BM_GuideFlight / BM_FloorFlight   the shared motors in a 56 mm rocket,
-//                                     items are flights
+//   / BM_BareFlight                   items are flights; the bare one is
+//                                     sim's flight without a listener
 //   BM_GuideStepExample               the example rocket, items are steps
 //                                     (compare with bench_flight)
 //   BM_GuideFolder/jobs               1,000 motor files, flyRockets on
@@ -107,6 +108,28 @@ void BM_FloorFlight(benchmark::State& bench) {
     long long flights = 0;
     for (auto _ : bench) {
         for (const RocketParameters& r : floor.rockets) benchmark::DoNotOptimize(floorFlight::fly(r, reportStep));
+        flights += static_cast<long long>(floor.rockets.size());
+    }
+    bench.SetItemsProcessed(flights);
+}
+
+// sim's flight of the same rockets without a listener: what the guide's
+// events cost is the difference to BM_GuideFlight.
+void BM_BareFlight(benchmark::State& bench) {
+    FloorRockets floor;
+    floorRockets(sharedRockets(), floor);
+    if (floor.rockets.empty()) {
+        bench.SkipWithError("no motors");
+        return;
+    }
+    long long flights = 0;
+    for (auto _ : bench) {
+        for (const RocketParameters& r : floor.rockets) {
+            FlightState s{};
+            FlightSummary u{};
+            flyFlight(r, flightTables(r), s, u, reportStep, nullptr);
+            benchmark::DoNotOptimize(u.hmax);
+        }
         flights += static_cast<long long>(floor.rockets.size());
     }
     bench.SetItemsProcessed(flights);
@@ -217,6 +240,7 @@ void BM_GuideFolderBallast(benchmark::State& bench) { folderRun(bench, folderTar
 
 BENCHMARK(BM_GuideFlight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFlight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuideStepExample)->Unit(benchmark::kMicrosecond);
 // Arg 0: every core the process may use.
 BENCHMARK(BM_GuideFolder)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -66,42 +66,84 @@ struct Unheard {
     void atStep(const FlightState&, const FlightSummary&) {}
 };
 
-// A flight with a listener: which events are still to come, and what the
-// listener changed.
+// An event told to the listener, on copies of the records made by the
+// caller (so that nothing of the flight's own has its address taken and it
+// stays in registers); the drag area as the listener leaves it.
+[[gnu::noinline]] double tellListener(const FlightListener* listener, const FlightEvent& event,
+                                      double referenceArea) {
+    FlightCourse course{referenceArea};
+    listener->event(listener->context, event, course);
+    return course.referenceArea;
+}
+
+[[gnu::noinline]] void hearStep(const FlightListener* listener, const FlightState& s, const FlightSummary& u) {
+    listener->step(listener->context, s, u);
+}
+
+// A flight with a listener (`Steps`: one that hears every step): which
+// events are still to come, and what the listener changed. The events of
+// time (lift-off, burnout, the ejections) wait on one threshold, the rod's
+// end on a height and the apogee on a speed, so that a step without an
+// event costs three comparisons: t, h and v.
+template <bool Steps>
 struct Heard {
     const FlightListener* listener;
-    FlightCourse course;
+    double referenceArea;     // the course as the listener leaves it
     long steps;
     bool liftOffDue;
-    double rodLength;  // NaN once told
-    double burnTime;   // NaN once told
-    int rising;        // 0 not yet risen, 1 rising, 2 apogee told
+    double burnTime;          // NaN once told
     int nextEjection;
     double nextEjectionTime;  // NaN when none is left
+    double nextTime;          // the earlier of the two; -inf with a lift-off due
+    double rodLength;         // NaN once told
+    int rising;               // 0 on the pad, 1 off it but not yet risen, 2 risen
+    double apogeeSpeed;       // 0 once risen: the apogee's step has v <= 0; NaN before and once told
 
     Heard(const FlightListener* heard, const RocketParameters& flown)
         : listener(heard),
-          course{flown.referenceArea},
+          referenceArea(flown.referenceArea),
           steps(0),
           liftOffDue(false),
-          rodLength(heard->rodLength),
           burnTime(flown.burnTime),
-          rising(0),
           nextEjection(0),
-          nextEjectionTime(heard->ejectionCount > 0 ? heard->ejectionTimes[0] : none) {}
+          nextEjectionTime(heard->ejectionCount > 0 ? heard->ejectionTimes[0] : none),
+          nextTime(none),
+          rodLength(heard->rodLength),
+          rising(0),
+          apogeeSpeed(none) {
+        setNextTime();
+    }
 
-    double area(const RocketParameters&) const { return course.referenceArea; }
+    double area(const RocketParameters&) const { return referenceArea; }
+
+    // The earlier of the two times still to come (NaN for none).
+    void setNextTime() {
+        double a = burnTime, b = nextEjectionTime;
+        nextTime = std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b;
+    }
 
     void tell(FlightEventKind kind, const FlightState& s, const FlightSummary& u, int ejection = -1,
               FlightEnd end = flightGoesOn) {
         if (listener->event == nullptr) return;
-        FlightEvent event{kind, steps, &s, &u, ejection, end};
-        listener->event(listener->context, event, course);
+        FlightState sc = s;
+        FlightSummary uc = u;
+        referenceArea = tellListener(listener, FlightEvent{kind, steps, &sc, &uc, ejection, end}, referenceArea);
     }
 
-    void liftOff() { liftOffDue = true; }
+    void liftOff() {
+        liftOffDue = true;
+        rising = 1;
+        nextTime = -std::numeric_limits<double>::infinity();
+    }
 
     [[gnu::always_inline]] inline void atStep(const FlightState& s, const FlightSummary& u) {
+        if (s.t >= nextTime || s.h >= rodLength || s.v <= apogeeSpeed) [[unlikely]] tellStep(s, u);
+        if constexpr (Steps) hearStep(listener, s, u);
+        ++steps;
+    }
+
+    // The events of a step that has one, in their order.
+    void tellStep(const FlightState& s, const FlightSummary& u) {
         if (liftOffDue) {
             liftOffDue = false;
             tell(liftOffEvent, s, u);
@@ -114,19 +156,23 @@ struct Heard {
             burnTime = none;
             tell(burnoutEvent, s, u);
         }
-        if (s.v > 0) {
-            if (rising == 0) rising = 1;
-        } else if (rising == 1) {
-            rising = 2;
-            tell(apogeeEvent, s, u);
-        }
         while (s.t >= nextEjectionTime) {
             tell(ejectionEvent, s, u, nextEjection);
             ++nextEjection;
             nextEjectionTime = nextEjection < listener->ejectionCount ? listener->ejectionTimes[nextEjection] : none;
         }
-        if (listener->step != nullptr) listener->step(listener->context, s, u);
-        ++steps;
+        if (s.v <= apogeeSpeed) {
+            apogeeSpeed = none;
+            tell(apogeeEvent, s, u);
+        }
+        setNextTime();
+        // From lift-off every step comes here until one rises; from then
+        // on the apogee waits for a step that does not.
+        if (rising == 1 && s.v > 0) {
+            rising = 2;
+            apogeeSpeed = 0;
+        }
+        if (rising == 1) nextTime = -std::numeric_limits<double>::infinity();
     }
 };
 
@@ -234,9 +280,13 @@ void flyFlight(const RocketParameters& flown, FlightTables tables, FlightState& 
         fly(flown, tables, s, u, dt, unheard);
         return;
     }
-    Heard heard(listener, flown);
-    FlightEnd end = fly(flown, tables, s, u, dt, heard);
-    heard.tell(endEvent, s, u, -1, end);
+    if (listener->step != nullptr) {
+        Heard<true> heard(listener, flown);
+        heard.tell(endEvent, s, u, -1, fly(flown, tables, s, u, dt, heard));
+    } else {
+        Heard<false> heard(listener, flown);
+        heard.tell(endEvent, s, u, -1, fly(flown, tables, s, u, dt, heard));
+    }
 }
 
 void flyTwoFlights(const RocketParameters& flownA, FlightTables tablesA, FlightState& stateA,

@@ -136,8 +136,8 @@ enum FlightEventKind {
     liftOffEvent,   // the first step off the pad: the forces carry the rocket
     rodEndEvent,    // the first step whose h is at least the listener's rodLength
     burnoutEvent,   // the first step whose t is at least the burn time: no thrust from here on
-    apogeeEvent,    // the first step that does not rise after one that did: the step before was the top
     ejectionEvent,  // the first step whose t is at least an ejection time asked for
+    apogeeEvent,    // the first step that does not rise after one that did: the step before was the top
     endEvent,       // after the last step; the state and summary are the flight's end
 };
 
