@@ -155,7 +155,8 @@ enum FlightEnd {
 // the first step is 0; with endEvent the count of all steps heard), the
 // state and running summary of that step as a step listener sees them, the
 // index of the ejection time (ejectionEvent) and why the flight ended
-// (endEvent).
+// (endEvent). The state and summary are the listener's to read during the
+// call only.
 struct FlightEvent {
     FlightEventKind kind;
     long step;
