@@ -1,7 +1,7 @@
 // One report-sized flight of the example rocket at 0.001 s, with the example's
 // own tables and with both tables resampled to 8191 rows along the same
 // curves. The cost per step (items are steps) should be about the same.
-// The sweep's flights: flyFlight at 0.01 s with no observer, on records of
+// The sweep's flights: flyFlight at 0.01 s with no listener, on records of
 // their own, as the apogee chart flies them.
 #include <benchmark/benchmark.h>
 
@@ -47,15 +47,16 @@ void install(Tables& tables) {
     setRocket(parameters);
 }
 
-long long stepCount;
-void countStep() { ++stepCount; }
+void countStep(void* context, const FlightState&, const FlightSummary&) { ++*static_cast<long long*>(context); }
 
+// The report's flight: every step heard, on the process-wide record.
 void flight(benchmark::State& bench, Tables tables) {
     install(tables);
-    long long steps = 0;
+    long long steps = 0, stepCount = 0;
+    FlightListener listener = stepListener(countStep, &stepCount);
     for (auto _ : bench) {
         stepCount = 0;
-        simulateFlight(0.001, countStep);
+        flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
         steps += stepCount;
         benchmark::DoNotOptimize(summary.hmax);
     }
@@ -80,7 +81,7 @@ void sweepFlight(benchmark::State& bench, Tables tables) {
     for (auto _ : bench) {
         FlightState s{};
         FlightSummary u{};
-        flyFlight(rocket, checked, s, u, 0.01, NoObserver{});
+        flyFlight(rocket, checked, s, u, 0.01, nullptr);
         benchmark::DoNotOptimize(u.hmax);
     }
 }

@@ -133,14 +133,26 @@ bool bracketHigher(Search& search, double target, double from, double& low, doub
     }
 }
 
-Trajectory* recording = nullptr;
-double recordUntil = 0;
+// A trajectory being recorded, up to its time.
+struct Recording {
+    Trajectory* path;
+    double until;
+};
 
-void recordStep() {
-    if (state.t <= recordUntil) {
-        recording->t.push_back(state.t);
-        recording->h.push_back(state.h);
+void recordStep(void* context, const FlightState& s, const FlightSummary&) {
+    auto& recording = *static_cast<Recording*>(context);
+    if (s.t <= recording.until) {
+        recording.path->t.push_back(s.t);
+        recording.path->h.push_back(s.h);
     }
+}
+
+// One flight of the rocket on records of its own; `listener` may be null.
+Apogee flyRows(const RocketRows& rows, const FlightListener* listener) {
+    RocketFlights flights;
+    prepareFlights(flights, rows);
+    flyRocketFlight(flights, listener);
+    return Apogee{flights.summary.hmax, flights.summary.tHmax};
 }
 
 }  // namespace
@@ -162,10 +174,7 @@ Airframe figuresWithDrag(const Airframe& figures, bool table, double value) {
     return result;
 }
 
-Apogee flyApogee(const RocketRows& rows) {
-    flyRocketRows(rows, nullptr);
-    return Apogee{summary.hmax, summary.tHmax};
-}
+Apogee flyApogee(const RocketRows& rows) { return flyRows(rows, nullptr); }
 
 FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
                   double errorPercent, FitResult& result) {
@@ -203,11 +212,9 @@ FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, doubl
 
 void flyTrajectory(const RocketRows& rows, double until, Trajectory& path) {
     path = Trajectory{};
-    recording = &path;
-    recordUntil = until;
-    flyRocketRows(rows, recordStep);
-    recording = nullptr;
-    path.apogee = Apogee{summary.hmax, summary.tHmax};
+    Recording recording{&path, until};
+    FlightListener listener = stepListener(recordStep, &recording);
+    path.apogee = flyRows(rows, &listener);
 }
 
 double timeAtHeight(const Trajectory& path, double height) {

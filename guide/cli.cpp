@@ -10,6 +10,7 @@
 
 #include "guide/guide.h"
 #include "platform/program.h"
+#include "platform/threads.h"
 #include "sim/sim.h"
 #include "tool/tool.h"
 
@@ -56,7 +57,7 @@ const char* const guideHelpText =
     "  --chart-motors N       the chart draws at most N motors (1 to 960, the\n"
     "                         default 960): the ok ones first, in the table's\n"
     "                         order, then the others; it says how many are left out\n"
-    "  -j, --jobs N           flights on N worker processes (default: every core)\n"
+    "  -j, --jobs N           flights on N worker threads (default: every core)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"

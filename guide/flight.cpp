@@ -6,87 +6,46 @@
 #include <map>
 
 #include "guide/guide.h"
-#include "sim/sim.h"
 
 namespace {
 
 constexpr int64_t gramsLimit = int64_t(1) << 40;  // a ballast no real search meets
 
-// The flights of one rocket, on records of their own (so rockets may fly
-// on several threads at once): its tables, its parameters and the record
-// its flights leave, each flight starting from the one before.
-struct RocketFlights {
-    std::vector<double> machValues, cdValues, timeValues, thrustValues;
-    RocketParameters rocket;
-    FlightState state;
-    FlightSummary summary;
-};
-
-void prepareFlights(RocketFlights& flights, const RocketRows& rows) {
-    flights.rocket = completedRocket(
-        rocketParameters(rows, flights.machValues, flights.cdValues, flights.timeValues, flights.thrustValues));
-    flights.state = FlightState{};
-    flights.summary = FlightSummary{};
-}
-
-// What the guide watches in a flight: the rod's length until its top is
-// passed, then NaN, which no altitude reaches; the fastest speed seen and
-// its Mach number; the ejection times still to come, in rising order, and
-// the speeds met there.
+// What the guide hears of a flight: the speed off the rod and at each
+// ejection time (the ejection times in rising order).
 struct GuideWatch {
-    double rodThreshold;
     double rodSpeed;
-    double fastestSpeed;
-    double fastestMach;
     std::vector<double> ejectionTimes;
     std::vector<double> ejectionSpeeds;
-    size_t nextEjection;
-    double nextEjectionTime;
-
-    void operator()(const FlightState& s, const FlightSummary&) {
-        if (s.h >= rodThreshold) {
-            rodSpeed = s.v;
-            rodThreshold = noValue;
-        }
-        // The v an observer sees is the one the step before reached, so the
-        // fastest of them is vmax and its mach is the Mach number there.
-        if (s.v > fastestSpeed) {
-            fastestSpeed = s.v;
-            fastestMach = s.mach;
-        }
-        while (s.t >= nextEjectionTime) {
-            ejectionSpeeds[nextEjection++] = s.v;
-            nextEjectionTime = nextEjection < ejectionTimes.size() ? ejectionTimes[nextEjection] : noValue;
-        }
-    }
+    FlightEnd end;
 };
 
-// Flies the rocket with its launch mass set to `launchMass`; `fastestMach`
-// (may be null) gets the Mach number at the fastest speed.
-FlightFigures flyOnce(RocketFlights& flights, const GuideRocket& guide, double rodLength, double launchMass,
-                      double* fastestMach = nullptr) {
+void hearEvent(void* context, const FlightEvent& event, FlightCourse&) {
+    auto& watch = *static_cast<GuideWatch*>(context);
+    if (event.kind == rodEndEvent) watch.rodSpeed = event.state->v;
+    if (event.kind == ejectionEvent) watch.ejectionSpeeds[static_cast<size_t>(event.ejection)] = event.state->v;
+    if (event.kind == endEvent) watch.end = event.end;
+}
+
+// Flies the rocket with its launch mass set to `launchMass`.
+FlightFigures flyOnce(RocketFlights& flights, const GuideRocket& guide, double rodLength, double launchMass) {
     flights.rocket.launchMass = launchMass;
     const double burn = flights.rocket.burnTime;
     GuideWatch watch{};
     for (double delay : guide.delays) watch.ejectionTimes.push_back(burn + delay);
     std::sort(watch.ejectionTimes.begin(), watch.ejectionTimes.end());
     watch.ejectionSpeeds.assign(watch.ejectionTimes.size(), noValue);
-    watch.nextEjection = 0;
-    watch.nextEjectionTime = watch.ejectionTimes.empty() ? noValue : watch.ejectionTimes[0];
-    watch.rodThreshold = rodLength;
     watch.rodSpeed = noValue;
-    watch.fastestSpeed = 0;
-    watch.fastestMach = 0;
-    // The tables' intervals start afresh with every flight.
-    flyFlight(flights.rocket, flightTables(flights.rocket), flights.state, flights.summary, flightStep, watch);
-    if (fastestMach != nullptr) *fastestMach = watch.fastestMach;
+    FlightListener listener{&watch, nullptr, hearEvent, rodLength, watch.ejectionTimes.data(),
+                            static_cast<int>(watch.ejectionTimes.size())};
+    flyRocketFlight(flights, &listener);
 
     const FlightSummary& summary = flights.summary;
     FlightFigures figures{};
     figures.apogee = summary.hmax;
     figures.apogeeTime = summary.tHmax;
     figures.rodSpeed = watch.rodSpeed;
-    figures.timeLimited = summary.flightTime > 1800 ? 1 : 0;
+    figures.timeLimited = watch.end == endTimeLimit ? 1 : 0;
     figures.ejectionSpeed = noValue;
     int nearest = summary.hmax > 0 ? nearestDelay(guide.delays, summary.tHmax - burn) : -1;
     if (nearest >= 0) {
@@ -306,13 +265,12 @@ GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
 void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {
     RocketFlights flights;
     prepareFlights(flights, guide.rows);
-    double fastestMach = 0;
-    FlightFigures bare = flyOnce(flights, guide, plan.rodLength, guide.rows.launchMass, &fastestMach);
+    FlightFigures bare = flyOnce(flights, guide, plan.rodLength, guide.rows.launchMass);
     result = FlightResult{};
     result.apogee = bare.apogee;
     result.apogeeTime = bare.apogeeTime;
     result.maxSpeed = flights.summary.vmax;
-    result.maxSpeedMach = fastestMach;
+    result.maxSpeedMach = flights.summary.machVmax;
     result.maxAccel = flights.summary.amax;
     result.rodSpeed = bare.rodSpeed;
     result.ejectionSpeed = bare.ejectionSpeed;

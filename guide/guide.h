@@ -13,25 +13,20 @@
 //   drawGuideChart              -> the chart image, saved and/or shown (tool.h)
 //
 // Flights: every flight is rkt's flight of rkt.par (sim.h): the rocket's
-// rows become its parameters (rocketParameters, tool.h; maxThrust and
-// burnTime derived as the parameter reader does, completedRocket) and fly
-// with tool.h's flightStep of 1 ms on records of the rocket's own (flyFlight).
-// apogee, maxSpeed and maxAccel are therefore the hmax, vmax and amax that
-// rkt.out prints for the file rkt-par writes.
-// The step observer of the same flight measures the rod speed (the v of the
-// first step whose h at the observer call is at least the rod length), the
-// Mach number at the maximum speed, and the speed at each ejection time
-// (the v of the first step whose t is at least burn time + delay).
+// rows become its parameters (prepareFlights, tool.h: maxThrust and
+// burnTime derived as the parameter reader does) and fly at reportStep on
+// records of the rocket's own (flyRocketFlight). apogee, maxSpeed,
+// maxSpeedMach and maxAccel are therefore the hmax, vmax, machVmax and amax
+// of that flight, and apogee is the hmax that rkt.out prints for the file
+// rkt-par writes. The flight's events give the rod speed (the v of the
+// rod's end event at the rod length) and the speed at each ejection time
+// (burn time + delay).
 //
-// Workers (workers.cpp): flyRockets runs its workers as processes (fork). They share one anonymous mapping: an atomic
-// counter of the next rocket, a stop flag and one plain FlightResult per
-// rocket. Results do not depend on which worker flew them, so the output is
-// the same for every number of jobs. A worker ends with its parent
-// (PR_SET_PDEATHSIG, and a check of its parent's id right after the fork);
-// the first worker that fails stops the others at once. When no worker can
-// be started the rockets fly in this process, as with one job. On Windows,
-// which has no fork, workers_win.cpp flies them on threads (flyInParallel,
-// sim.h): every rocket flies on records of its own.
+// Workers (workers.cpp): flyRockets flies the rockets on a pool of threads
+// (platform/threads.h), each rocket on records of its own, its result in
+// its own slot. Results do not depend on which thread flew them, so the
+// output is the same for every number of jobs. When no thread can be
+// started the rockets fly on the caller's thread, as with one job.
 //
 // Ballast (a target apogee M): ballast goes on in whole grams, launch mass =
 // the rocket's launch mass + grams / 1000. The answer is the heaviest
@@ -63,7 +58,6 @@
 #include "tool/tool.h"
 
 constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
-constexpr double standardGravity = 9.81;  // m/s^2, as the flight model has it
 
 // ---- settings ----
 
@@ -157,8 +151,7 @@ struct FlightFigures {
     int32_t timeLimited;   // 1 when the flight was cut at 1800 s
 };
 
-// One rocket's flights; plain data, so that worker processes can write it
-// into shared memory.
+// One rocket's flights.
 struct FlightResult {
     double apogee;         // m, summary.hmax
     double apogeeTime;     // s, summary.tHmax
@@ -182,11 +175,11 @@ void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& 
 // One flight of the rocket with `grams` of ballast (on records of its own).
 FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
 
-// Flies every rocket on `jobs` workers (1: in this process; at most
-// usableProcessors(), sim.h, is the useful count); results[i]
-// belongs to rockets[i]. When no worker process can be started the rockets
-// fly in this process and `fallback` says why. false when a worker did not
-// end well; the message says which and how.
+// Flies every rocket on `jobs` threads (1: on the caller's; at most
+// usableProcessors(), platform/threads.h, is the useful count); results[i]
+// belongs to rockets[i]. When no worker thread can be started the rockets
+// fly on the caller's thread and `fallback` says why. false when a rocket
+// was left unflown; the message says so.
 bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, int jobs,
                 std::vector<FlightResult>& results, std::string& fallback, std::string& error);
 

@@ -17,6 +17,7 @@
 //  program.h   the program's name for every message and the window, and
 //              the end it takes when memory runs out.
 //  memstream.h a read-only C stream over bytes in memory.
+//  threads.h   one pool of worker threads for jobs of their own.
 //
 // One file per operating system behind the same headers: NAME_win.cpp
 // stands in for NAME.cpp on Windows.
@@ -31,4 +32,5 @@
 #include "platform/safefile.h"
 #include "platform/terminal.h"
 #include "platform/terminaltext.h"
+#include "platform/threads.h"
 #include "platform/userfile.h"

@@ -148,9 +148,7 @@ bool airframeFigures(const AirframeOptions& options, Airframe& figures, std::str
 //
 // Every tool flies as rkt flies rkt.par (sim.h): the rows of rocketFor
 // (motor.h) become the rocket's parameters by setRocket's rule, and the
-// flight takes rkt's step.
-
-constexpr double flightStep = 0.001;  // s, as rkt flies its report
+// flight takes rkt's step, reportStep.
 
 // The rocket's parameters with its tables copied into the four vectors,
 // which the parameters point into; maxThrust and burnTime are left 0 for
@@ -158,15 +156,22 @@ constexpr double flightStep = 0.001;  // s, as rkt flies its report
 RocketParameters rocketParameters(const RocketRows& rows, std::vector<double>& mach, std::vector<double>& cd,
                                   std::vector<double>& time, std::vector<double>& thrust);
 
-// Puts the rocket into the process-wide record by setRocket's rule (maxThrust
-// the largest thrust, burnTime the last time, as the parameter reader does).
-// The record points into this process's copy of the rows, kept until the
-// next call.
-void installRocket(const RocketRows& rows);
+// A rocket's flights on records of its own (so that rockets may fly on
+// several threads at once): its tables, its parameters as completedRocket
+// gives them, pointing into those tables, and the records its flights
+// leave, each flight starting from the one before. It stays where it was
+// prepared: a copy would point into the tables of the original.
+struct RocketFlights {
+    std::vector<double> machValues, cdValues, timeValues, thrustValues;
+    RocketParameters rocket;
+    FlightState state;
+    FlightSummary summary;
+};
+void prepareFlights(RocketFlights& flights, const RocketRows& rows);
 
-// installRocket, then one flight of flightStep (simulateFlight, `observer`
-// may be null); the figures are in `summary`.
-void flyRocketRows(const RocketRows& rows, StepObserver observer);
+// One flight of the rocket at reportStep, its tables' intervals afresh;
+// `listener` may be null. The figures are in flights.summary.
+void flyRocketFlight(RocketFlights& flights, const FlightListener* listener);
 
 // ---- rkt.par ----
 //

@@ -41,7 +41,7 @@ void plainFlight(const RocketRows& rows) {
     plain = TestRocket{rows.machValues, rows.cdValues, rows.timeValues, rows.thrustValues};
     plain.install(rows.referenceArea, rows.launchMass, rows.propellantMass, rows.siteAltitude);
     steps.clear();
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
