@@ -221,7 +221,7 @@ TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
         return front;
     };
     const Case cases[] = {
-        {with({}), "rkt-par: --motor-file FILE is required\n"},
+        {with({}), "rkt-par: --motor-file FILE or --motor NAME is required\n"},
         {with({"--eng", "missing.eng"}), "rkt-par: missing.eng: No such file or directory\n"},
         {with({"--eng", "broken.eng"}), "rkt-par: broken.eng:2: header has 6 fields, expected 7"},
         {with({"--eng", "motors.eng", "--motor", "D12"}),
