@@ -239,8 +239,23 @@ struct CatalogueReader {
     // ---- the events RapidJSON's reader calls ----
 
     bool Null() {
-        // null stands for an absent value.
-        if (skipDepth > 0 || place == placeEntry) return true;
+        // null stands for an absent value: it takes back one given before.
+        if (skipDepth > 0) return true;
+        if (place == placeEntry) {
+            Motor& motor = entry.motor;
+            switch (entry.field) {
+                case fieldSamples:
+                    motor.timeValues.clear();
+                    motor.thrustValues.clear();
+                    break;
+                case fieldTotalWeight: entry.hasTotal = false; break;
+                case fieldPropWeight: entry.hasPropellant = false; break;
+                case fieldDesignation: motor.designation.clear(); break;
+                case fieldDelays: motor.delays.clear(); break;
+                default: break;
+            }
+            return true;
+        }
         if (place == placeSamples || place == placePoint) return scalar(kindString, "", 0, false);
         return fail(place == placeDocument ? "the catalogue is not a JSON array of motors"
                                            : "an element of the catalogue is not an object");
@@ -274,7 +289,7 @@ struct CatalogueReader {
                 entry = Entry{};
                 entry.motor.fromCatalogue = true;
                 entry.motor.file = *fileName;
-                entry.motor.line = lineAt(stream->Tell() - 1);
+                entry.motor.line = lineAt(stream->Tell());  // the "{", not yet taken
                 place = placeEntry;
                 return true;
             case placeEntry:
@@ -417,7 +432,6 @@ bool parseCatalogueText(const std::string& text, const std::string& fileName, Ca
         size_t offset = result.Offset();
         std::string why = result.Code() == rapidjson::kParseErrorTermination ? reader.failure
                                                                               : parseErrorText(result.Code());
-        if (result.Code() == rapidjson::kParseErrorTermination && offset > 0) --offset;  // the byte just read
         if (offset >= text.size() && result.Code() != rapidjson::kParseErrorDocumentEmpty)
             why += " (the file ends there)";
         error = place(std::min(offset, text.size())) + why;

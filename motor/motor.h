@@ -176,9 +176,10 @@ const Motor* findMotor(const std::vector<Motor>& motors, const std::string& name
 // type, a time that does not rise, a negative thrust, more points than
 // rkt.par holds, an empty designation). Malformed JSON fails the whole file
 // with "FILE:LINE:COLUMN: reason" (line and column of the byte where the
-// parse stopped, from 1); so does a root that is not an array, an element
-// that is not an object, and nesting deeper than catalogueMaxDepth (the
-// parse never recurses: a million "[" are refused at the ninth).
+// parse stopped, from 1); so does a number beyond the doubles ("1e999"), a
+// NUL byte, a root that is not an array, an element that is not an object,
+// and nesting deeper than catalogueMaxDepth levels anywhere, in a skipped
+// field too. The parse never recurses, so no nesting can exhaust the stack.
 
 constexpr int catalogueMaxDepth = 8;
 
