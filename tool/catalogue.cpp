@@ -5,13 +5,15 @@
 #include "platform/program.h"
 #include "platform/userfile.h"
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
+// Paths are UTF-8, on Windows too.
 bool isFile(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    std::error_code code;
+    return std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path.begin(), path.end())), code);
 }
 
 std::string candidateLine(const Motor& motor) {
