@@ -47,7 +47,7 @@ TEST(Catalogue, TheBundledFileReadsWithItsCountsByReason) {
     EXPECT_EQ(counts[omittedNoSamples], 55);
     EXPECT_EQ(counts[omittedNoTotalMass], 104);
     EXPECT_EQ(counts[omittedNoPropellantMass], 12);
-    EXPECT_EQ(counts[omittedImpossible], 23);  // 22 with two samples at one time, 3 with propellant >= total
+    EXPECT_EQ(counts[omittedImpossible], 23);  // 20 with two samples at one time, 3 with propellant >= total
     EXPECT_EQ(catalogueLeftOutSummary(catalogue),
               "194 catalogue entries were left out: 55 no samples, 104 no total mass, 12 no propellant mass, "
               "23 impossible values");
