@@ -11,15 +11,20 @@
 #include "platform/program.h"
 
 const char* const fitHelpText =
-    "Usage: rkt-fit --motor-file FILE (--diameter MM | --area M2) --dry-mass KG\n"
-    "               (--cd CD | --drag FILE) [OPTION]... (LOG | --apogee M)\n"
+    "Usage: rkt-fit (--motor-file FILE [--motor NAME] | --motor NAME)\n"
+    "               (--diameter MM | --area M2) --dry-mass KG (--cd CD | --drag FILE)\n"
+    "               [OPTION]... (LOG | --apogee M)\n"
     "Finds the drag coefficient with which rkt's flight of the rocket reaches the\n"
     "apogee of an altimeter log, to 4 significant digits, and says how far to\n"
     "trust it.\n"
     "\n"
     "The rocket (as for rkt-par and rkt-guide):\n"
     "  --motor-file FILE      the motor flown (RASP .eng or RockSim .rse)\n"
-    "  --motor NAME           the motor of that designation (default: the first)\n"
+    "  --motor NAME           the motor of that designation (default: the first);\n"
+    "                         without --motor-file the catalogue's motor of that\n"
+    "                         designation or common name (k475, AMW K475)\n"
+    "  --catalogue FILE       another motor catalogue than the one that comes with\n"
+    "                         rkt-fit\n"
     "  --diameter MM          body diameter in mm; reference area = pi d^2 / 4\n"
     "  --area M2              reference area in m^2, instead of --diameter\n"
     "  --dry-mass KG          the rocket without its motor, in kg (required)\n"
@@ -83,6 +88,7 @@ enum FitOptionCode {
     optionHelp,
     optionVersion,
     optionMeters,  // shares the slot of --metres
+    optionCatalogue,
     optionEnd
 };
 constexpr int fitOptionCount = optionEnd - optionMotorFile;
@@ -104,6 +110,7 @@ const struct option fitOptions[fitOptionCount] = {
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
     {"meters", no_argument, nullptr, optionMeters},
+    {"catalogue", required_argument, nullptr, optionCatalogue},
 };
 
 std::string metresText(double value) {
@@ -151,6 +158,7 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         switch (code) {
             case optionMotorFile: settings.motorFile = value; break;
             case optionMotor: settings.motorName = value; break;
+            case optionCatalogue: settings.catalogue = value; break;
             case optionApogee:
                 if (!numberOption(name, value, positiveNumber, settings.measuredApogee, error)) {
                     return fitCommandError;
@@ -187,8 +195,12 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
     if (!airframeFigures(settings.airframe, settings.figures, error)) {
         return fitCommandError;
     }
-    if (settings.motorFile.empty()) {
-        error = "--motor-file FILE is required";
+    if (settings.motorFile.empty() && settings.motorName.empty()) {
+        error = "--motor-file FILE or --motor NAME is required";
+        return fitCommandError;
+    }
+    if (!settings.motorFile.empty() && !settings.catalogue.empty()) {
+        error = "--catalogue is for a motor of the catalogue: not with --motor-file";
         return fitCommandError;
     }
     int logs = argc - optind;
@@ -240,11 +252,22 @@ int runFit(int argc, char** argv) {
         return 2;
     }
     std::vector<Motor> motors;
-    if (!readMotorFile(settings.motorFile, motors, error)) {
+    Catalogue catalogue;
+    const Motor* motor = nullptr;
+    if (settings.motorFile.empty()) {
+        std::vector<std::string> candidates;
+        if (!readToolCatalogue(settings.catalogue, catalogue, error) ||
+            !pickCatalogueMotor(catalogue, settings.motorName, motor, error, candidates)) {
+            printError(error);
+            for (const std::string& candidate : candidates) printError("  " + candidate);
+            return 2;
+        }
+    } else if (!readMotorFile(settings.motorFile, motors, error)) {
         printError(error);
         return 2;
+    } else {
+        motor = settings.motorName.empty() ? &motors.front() : findMotor(motors, settings.motorName);
     }
-    const Motor* motor = settings.motorName.empty() ? &motors.front() : findMotor(motors, settings.motorName);
     if (motor == nullptr) {
         printError(settings.motorFile + ": no motor '" + settings.motorName + "'");
         return 2;
@@ -312,7 +335,7 @@ int runFit(int argc, char** argv) {
 
     int result = 0;
     if (!settings.outputFile.empty()) {
-        std::string content = formatParameterFile(*motor, settings.motorFile, fitted);
+        std::string content = formatParameterFile(*motor, motor->file, fitted);
         if (!writeOutputFile(settings.outputFile, content, settings.force, error)) {
             printError(error);
             return 1;

@@ -198,6 +198,7 @@ struct FitSettings {
     Airframe figures{};
     AirframeOptions airframe{};  // the option values as given, for the commands printed
     std::string motorFile, motorName;
+    std::string catalogue;           // --catalogue; the bundled one when empty (without --motor-file)
     std::string logFile;             // empty with --apogee
     double measuredApogee = 0;       // m, --apogee
     bool apogeeOnly = false;

@@ -161,7 +161,9 @@ std::string formatReport(const FitReport& report) {
                       band.c_str(), gridText(fit.value).c_str());
     }
 
-    std::vector<std::string> motor{optionWords("motor-file", settings.motorFile)};
+    std::vector<std::string> motor;
+    if (!settings.motorFile.empty()) motor.push_back(optionWords("motor-file", settings.motorFile));
+    if (!settings.catalogue.empty()) motor.push_back(optionWords("catalogue", settings.catalogue));
     if (!settings.motorName.empty()) motor.push_back(optionWords("motor", settings.motorName));
     if (table) {
         out += format("\nTo use it: multiply the Cd column of %s by %s and give the new table\n"

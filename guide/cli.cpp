@@ -16,10 +16,11 @@
 
 const char* const guideHelpText =
     "Usage: rkt-guide (--diameter MM | --area M2) --dry-mass KG (--cd CD | --drag FILE)\n"
-    "                 [OPTION]... MOTOR_FILE_OR_FOLDER...\n"
+    "                 [OPTION]... [MOTOR_FILE_OR_FOLDER]...\n"
     "Flies the rocket with every motor given (.eng and .rse files, folders searched\n"
-    "recursively), exactly as rkt would fly the rkt.par that rkt-par writes for each,\n"
-    "and ranks the motors: speed off the rod, apogee, the delay to use.\n"
+    "recursively), or without any with every motor of the catalogue that comes\n"
+    "with rkt-guide, exactly as rkt would fly the rkt.par that rkt-par writes for\n"
+    "each, and ranks the motors: speed off the rod, apogee, the delay to use.\n"
     "\n"
     "The rocket (as for rkt-par):\n"
     "  --diameter MM          body diameter in mm; reference area = pi d^2 / 4\n"
@@ -44,6 +45,13 @@ const char* const guideHelpText =
     "                         of it (75 takes 76), any other size within 0.5 mm\n"
     "  --mount-length MM      motors no longer than this\n"
     "  --class LETTERS        impulse classes, e.g. G, C-E or 1/2A-B,D\n"
+    "  --catalogue FILE       fly this catalogue (a newer download of the same JSON);\n"
+    "                         with files or folders, their motors and its\n"
+    "  --all                  the catalogue's motors out of production too\n"
+    "  --maker NAME           one maker's motors, by its short or full name\n"
+    "  --type TYPE            single-use, reload or hybrid (the catalogue's motors)\n"
+    "  --no-sparky            no motor that throws sparks\n"
+    "  --verbose              name every catalogue entry left out, not just the count\n"
     "\n"
     "Output:\n"
     "  --sort KEY             apogee (default, highest first), impulse (smallest\n"
@@ -76,7 +84,8 @@ const char* const guideHelpText =
     "\n"
     "Notes: class-differs (the curve's impulse is of another class than the\n"
     "designation's letter), odd-isp (specific impulse from the propellant mass\n"
-    "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust.\n"
+    "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust,\n"
+    "and of the catalogue's motors out-of-production, sparky, hybrid.\n"
     "\n"
     "Columns (CSV names): motor, maker, file, diameter_mm, length_mm,\n"
     "impulse_class, total_impulse_ns, burn_time_s, average_thrust_n,\n"
@@ -91,9 +100,9 @@ const char* const guideHelpText =
     "time_to_apogee_s and ballast_ejection_speed_ms, and the ballast columns\n"
     "without --target-apogee; the CSV has them all.\n"
     "\n"
-    "Example, the 54 mm motors of a folder for a 1.2 kg rocket on a 2 m rod:\n"
+    "Example, the 54 mm motors on sale for a 1.2 kg rocket on a 2 m rod:\n"
     "  rkt-guide --diameter 56 --dry-mass 1.2 --cd 0.5 --rod 2 --mount-diameter 54 \\\n"
-    "            --max-altitude 3000 --chart guide.gif motors/\n"
+    "            --max-altitude 3000 --chart guide.gif\n"
     "\n"
     "Exit status: 0 when at least one motor was flown; 1 when no motor passed the\n"
     "filters, a worker failed or the output could not be written; 2 for a bad\n"
@@ -119,6 +128,12 @@ enum GuideOptionCode {
     optionJobs,
     optionHelp,
     optionVersion,
+    optionCatalogue,
+    optionAll,
+    optionMaker,
+    optionType,
+    optionNoSparky,
+    optionVerbose,
     optionEnd
 };
 constexpr int guideOptionCount = optionEnd - optionRod;
@@ -141,6 +156,12 @@ const struct option guideOptions[guideOptionCount] = {
     {"jobs", required_argument, nullptr, optionJobs},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
+    {"catalogue", required_argument, nullptr, optionCatalogue},
+    {"all", no_argument, nullptr, optionAll},
+    {"maker", required_argument, nullptr, optionMaker},
+    {"type", required_argument, nullptr, optionType},
+    {"no-sparky", no_argument, nullptr, optionNoSparky},
+    {"verbose", no_argument, nullptr, optionVerbose},
 };
 
 // The options that set one number of the settings.
@@ -259,16 +280,31 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             }
             case optionHelp: help = true; break;
             case optionVersion: version = true; break;
+            case optionCatalogue:
+            case optionMaker:
+                (code == optionCatalogue ? settings.catalogue : settings.maker) = optarg;
+                if (*optarg == '\0') {
+                    error = name + " needs a value";
+                    return commandError;
+                }
+                break;
+            case optionType:
+                settings.motorType = optarg;
+                if (settings.motorType != "single-use" && settings.motorType != "reload" &&
+                    settings.motorType != "hybrid") {
+                    error = "--type: '" + settings.motorType + "' is not one of single-use, reload, hybrid";
+                    return commandError;
+                }
+                break;
+            case optionAll: settings.allMotors = true; break;
+            case optionNoSparky: settings.noSparky = true; break;
+            case optionVerbose: settings.verbose = true; break;
         }
     }
     if (help) return commandHelp;
     if (version) return commandVersion;
     for (int i = optind; i < argc; ++i) settings.sources.push_back(argv[i]);
     if (!airframeFigures(airframe, settings.figures, error)) return commandError;
-    if (settings.sources.empty()) {
-        error = "no motor file or folder given";
-        return commandError;
-    }
     return commandRun;
 }
 
@@ -310,20 +346,34 @@ int runGuide(int argc, char** argv) {
     }
 
     MotorSources sources;
-    bool read = readMotorSources(settings.sources, sources, error);
-    for (const std::string& problem : sources.problems) printError(problem);
-    if (!read || sources.motors.empty()) {
-        // The problems are listed above; the summary does not repeat the first.
-        if (!sources.problems.empty()) printError("no motor could be read");
-        else printError(read ? "no motor could be read" : error);
-        return 2;
+    if (!settings.sources.empty()) {
+        bool read = readMotorSources(settings.sources, sources, error);
+        for (const std::string& problem : sources.problems) printError(problem);
+        if (!read || sources.motors.empty()) {
+            // The problems are listed above; the summary does not repeat the first.
+            if (!sources.problems.empty()) printError("no motor could be read");
+            else printError(read ? "no motor could be read" : error);
+            return 2;
+        }
+        reportDuplicates(sources);
     }
-    reportDuplicates(sources);
+    Catalogue catalogue;
+    if (settings.sources.empty() || !settings.catalogue.empty()) {
+        if (!readToolCatalogue(settings.catalogue, catalogue, error)) {
+            printError(error);
+            return 2;
+        }
+        for (const std::string& line : catalogueLeftOutLines(catalogue, settings.verbose)) printError(line);
+    }
+    std::vector<const Motor*> candidates;
+    for (const std::vector<Motor>* list : {&sources.motors, &catalogue.motors})
+        for (const Motor& motor : *list) candidates.push_back(&motor);
 
     std::vector<const Motor*> motors;
     std::vector<GuideRocket> rockets;
-    for (const Motor& motor : sources.motors) {
-        if (!motorFits(motor, settings)) continue;
+    for (const Motor* candidate : candidates) {
+        const Motor& motor = *candidate;
+        if (!motorFits(motor, settings) || !catalogueFits(motor, settings)) continue;
         GuideRocket rocket = guideRocket(motor, settings.figures);
         if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
             printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +

@@ -5,7 +5,9 @@
 //
 // The road of a run:
 //   readMotorSources (motor.h)  -> motors, bad files listed and skipped
-//   motorFits                   -> the motors that pass the filters
+//   readToolCatalogue (tool.h)  -> the catalogue's motors, without a folder
+//                                  or with --catalogue; entries left out counted
+//   motorFits, catalogueFits    -> the motors that pass the filters
 //   guideRocket                 -> the rocket rkt-par would describe for each
 //   flyRockets (workers.cpp)    -> one FlightResult per rocket, on N workers
 //   guideRow, sortRows          -> the figures, the verdict, the notes, the order
@@ -90,6 +92,13 @@ struct GuideSettings {
     bool show = false;                // --show, with or without --chart
     int jobs = 0;                     // --jobs; 0: every core the process may use
     std::vector<std::string> sources; // motor files and folders
+    // The catalogue: flown when no file or folder is given, or with --catalogue.
+    std::string catalogue;            // --catalogue FILE; empty: the bundled one
+    bool allMotors = false;           // --all: also the motors out of production
+    std::string maker;                // --maker; empty: every maker
+    std::string motorType;            // --type: "single-use", "reload", "hybrid"; empty: any
+    bool noSparky = false;            // --no-sparky
+    bool verbose = false;             // --verbose: every catalogue entry left out named
 };
 
 enum CommandLineResult { commandRun, commandHelp, commandVersion, commandUsage, commandError };
@@ -114,6 +123,16 @@ double standardDiameter(double diameter);
 // 76); any other diameter the motors within 0.5 mm of it. Length at most the
 // mount's; impulse class among the ranges.
 bool motorFits(const Motor& motor, const GuideSettings& settings);
+
+// The filters of the catalogue's fields (guide/catalogue.cpp): a motor out
+// of production only with --all; --maker the motor's maker by its short or
+// full name (motorMakerIs, motor.h), files' motors included; --type the
+// motors known to be of that type (motorTypeName; a file says none, so its
+// motors are left out); --no-sparky leaves out the motors known to throw
+// sparks.
+bool catalogueFits(const Motor& motor, const GuideSettings& settings);
+// The notes out-of-production, sparky and hybrid of a catalogue's motor.
+int catalogueNotes(const Motor& motor);
 
 // ---- flights ----
 
@@ -213,8 +232,12 @@ enum MotorNote {
     noteOddIsp = 2,        // specific impulse from the propellant mass outside 50 to 350 s
     noteTimeLimit = 4,     // the flight was cut at 1800 s
     noteNoThrust = 8,      // no impulse at all
+    noteOutOfProduction = 16,  // the catalogue's motor is out of production (with --all)
+    noteSparky = 32,       // the catalogue's motor throws sparks
+    noteHybrid = 64,       // the catalogue's motor is a hybrid
 };
-// "class-differs odd-isp time-limit no-thrust", the notes present in this order.
+// "class-differs odd-isp time-limit no-thrust out-of-production sparky
+// hybrid", the notes present in this order.
 std::string notesText(int notes);
 // The class letter a designation starts with ("K" of "K475", "L" of
 // "2772L640-P", "1/2A" of "1/2A3T"), "" when it starts with none.

@@ -14,8 +14,8 @@
 //              so that a failed write leaves the old file as it was.
 //  userfile.h  the one reader of the files a user names: a regular file of
 //              at most 16 MiB, checked on the open descriptor.
-//  program.h   the program's name for every message and the window, and
-//              the end it takes when memory runs out.
+//  program.h   the program's name for every message and the window, the
+//              end it takes when memory runs out, and the folder it is in.
 //  memstream.h a read-only C stream over bytes in memory.
 //  threads.h   one pool of worker threads for jobs of their own.
 //

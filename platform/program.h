@@ -1,5 +1,6 @@
 // The running program: its name, set once when it starts, for every message
-// and the window's title, and what happens when memory runs out.
+// and the window's title, what happens when memory runs out, and the folder
+// its file is in.
 //
 // startProgram("rkt-par", 2) at the top of main: programName() then gives
 // "rkt-par" (before the call: "rkt"; display.h's messages take it too), and an allocation that cannot be had
@@ -10,6 +11,12 @@
 // instead: the exit handlers are its parent's.
 #pragma once
 
+#include <string>
+
 void startProgram(const char* name, int outOfMemoryStatus);
 
 const char* programName();
+
+// The folder that holds the running program's file ("/usr/local/bin"), UTF-8
+// with "/" between its parts on Windows too; "" when the system does not say.
+std::string programFolder();

@@ -61,7 +61,8 @@ std::string formatParameterFile(const Motor& motor, const std::string& motorFile
            commentHead(motor.maker, nameLimit) + ", from " +
            commentFileName(motorFileName, fileNameLimit) + n;
     out += "# " + formatNumber(motor.diameter) + " mm x " + formatNumber(motor.length) +
-           " mm, delays " + commentHead(motor.delays, nameLimit) + ", propellant " +
+           " mm, delays " + (motor.delays.empty() ? std::string("none given") : commentHead(motor.delays, nameLimit)) +
+           ", propellant " +
            formatNumber(motor.propellantMass) + " kg, loaded " + formatNumber(motor.totalMass) +
            " kg" + n;
     out += "# written by rkt-par" + n;

@@ -1,9 +1,10 @@
 // tool: what the command-line tools (rkt-par, rkt-guide, rkt-fit) share:
 // messages with the program's name, numeric options and the messages for
-// options getopt_long did not take, the airframe options, writing standard
-// output, the CSV's text fields, a rocket flown through sim/ as rkt flies
-// it, the text of rkt.par and writing it, and what the charts share (steps,
-// text, lines, saving and showing the picture).
+// options getopt_long did not take, the airframe options, finding and
+// reading the motor catalogue, writing standard output, the CSV's text
+// fields, a rocket flown through sim/ as rkt flies it, the text of rkt.par
+// and writing it, and what the charts share (steps, text, lines, saving and
+// showing the picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
@@ -143,6 +144,35 @@ bool takeAirframeOption(int code, const char* value, AirframeOptions& options, s
 // figures.dragSource names it and the caller reads it with readDragFile when
 // the rest is in order.
 bool airframeFigures(const AirframeOptions& options, Airframe& figures, std::string& error);
+
+// ---- the motor catalogue ----
+//
+// The bundled catalogue (motor.h's catalogue) is the file catalogueFileName
+// beside the program, else in the data folder of an installed program
+// (PREFIX/share/rkt beside PREFIX/bin). A tool's --catalogue FILE names
+// another; its motors are read the same way.
+
+constexpr const char* catalogueFileName = "thrustcurve-db.json";
+
+// The path of the bundled catalogue, the first of the places above that
+// holds a file of that name; "" when there is none, with `looked` naming
+// the places.
+std::string bundledCataloguePath(std::string& looked);
+
+// readCatalogueFile of `path`, or of the bundled catalogue when `path` is
+// empty ("no motor catalogue: looked for ..." when there is none).
+bool readToolCatalogue(const std::string& path, Catalogue& catalogue, std::string& error);
+
+// The lines a tool says on standard error of the entries left out: the
+// summary alone, or with `verbose` each entry's message after it.
+std::vector<std::string> catalogueLeftOutLines(const Catalogue& catalogue, bool verbose);
+
+// The one motor of the catalogue that --motor NAME picks
+// (findCatalogueMotors). False when there is none or several: `error` says
+// so and, for several, `candidates` holds a line for each ("AMW K475, 54 mm,
+// reload, in production").
+bool pickCatalogueMotor(const Catalogue& catalogue, const std::string& name, const Motor*& motor,
+                        std::string& error, std::vector<std::string>& candidates);
 
 // ---- flights ----
 //
