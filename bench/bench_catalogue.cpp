@@ -90,11 +90,14 @@ void BM_CatalogueBareFlights(benchmark::State& bench) {
         bench.SkipWithError("no catalogue");
         return;
     }
+    // Prepared once, as the floor's rockets are: the flights alone are timed.
+    std::vector<RocketFlights> prepared(rockets.size());
+    for (size_t i = 0; i < rockets.size(); ++i) prepareFlights(prepared[i], rockets[i].rows);
     long long flights = 0;
     for (auto _ : bench) {
-        for (const GuideRocket& rocket : rockets) {
-            flyRocketRows(rocket.rows, nullptr);
-            benchmark::DoNotOptimize(summary.hmax);
+        for (RocketFlights& rocket : prepared) {
+            flyRocketFlight(rocket, nullptr);
+            benchmark::DoNotOptimize(rocket.summary.hmax);
         }
         flights += static_cast<long long>(rockets.size());
     }

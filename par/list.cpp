@@ -40,16 +40,6 @@ std::vector<std::string> cellsOf(const Motor& motor) {
             motorTypeName(motor)};
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 size_t textColumns(const std::string& text) {
     size_t count = 0;
     for (unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
@@ -78,8 +68,9 @@ std::string formatMotorList(const std::vector<const Motor*>& motors, bool csv) {
     if (csv) {
         for (size_t c = 0; c < listColumnCount; ++c) out += std::string(c ? "," : "") + listColumns[c].name;
         out += "\r\n";
+        const CsvDestination destination = standardOutputCsv();
         for (const auto& row : rows) {
-            for (size_t c = 0; c < listColumnCount; ++c) out += (c ? "," : "") + csvField(row[c]);
+            for (size_t c = 0; c < listColumnCount; ++c) out += (c ? "," : "") + csvText(row[c], destination);
             out += "\r\n";
         }
         return out;
