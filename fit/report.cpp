@@ -114,8 +114,8 @@ std::string descentLines(const DescentFit& fit) {
                   "             %s\n",
                   log.firstRate, log.firstTop, log.firstBottom, log.changeTime, log.changeAltitude, log.secondRate,
                   log.secondTop, log.secondBottom, landing.c_str());
-    out += format("Recovery     drogue Cd*S %.4f m^2%s at apogee, main Cd*S %.4f m^2%s at %.0f m\n"
-                  "             (the drogue stays on): the model falls at %.1f and %.1f m/s\n",
+    out += format("Recovery     drogue Cd*S %.4f m^2%s at apogee, main Cd*S %.4f m^2%s\n"
+                  "             at %.0f m (the drogue stays on): the model falls at %.1f and %.1f m/s\n",
                   fit.firstArea, cd(fit.firstCd).c_str(), fit.secondArea, cd(fit.secondCd).c_str(), log.changeAltitude,
                   fit.modelFirstRate, fit.modelSecondRate);
     return out;

@@ -1,9 +1,10 @@
 // tool: what the command-line tools (rkt-par, rkt-guide, rkt-fit) share:
 // messages with the program's name, numeric options and the messages for
 // options getopt_long did not take, the airframe options, writing standard
-// output, the CSV's text fields, a rocket flown through sim/ as rkt flies
-// it, the text of rkt.par and writing it, and what the charts share (steps,
-// text, lines, saving and showing the picture).
+// output, the CSV's text fields, the recovery options and the recovery
+// they describe, a rocket flown through sim/ as rkt flies it, the text of
+// rkt.par and writing it, and what the charts share (steps, text, lines,
+// saving and showing the picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
