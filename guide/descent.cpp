@@ -2,6 +2,7 @@
 // the automatic main, and the contest's score and search.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <map>
 
 #include "guide/guide.h"
@@ -131,7 +132,7 @@ DescentResult autoChuteDescent(const GuideRocket& guide, const FlightPlan& plan,
     // add as the last flight showed: d from Cd pi d^2 / 4.
     auto diameterFor = [&](double otherArea) {
         double area = 2 * mass * standardGravity / (rho * limit * limit) - otherArea;
-        double d = std::sqrt(std::max(area, 0.0) * 4 / (M_PI * cd)) * 100;  // cm
+        double d = std::sqrt(std::max(area, 0.0) * 4 / (std::numbers::pi * cd)) * 100;  // cm
         return std::clamp(std::ceil(d), 1.0, 100000.0);
     };
     auto fly = [&](double cm) { return flyDescent(guide, plan, launchMass, apogeeTime, cm * 10, flights); };

@@ -1,5 +1,6 @@
 // The recovery options of the tools and the recovery they describe.
 #include <cmath>
+#include <numbers>
 
 #include "tool/tool.h"
 
@@ -63,7 +64,7 @@ bool isRecoveryOption(int code) { return code >= optionDrogue && code < optionDr
 
 double canopyArea(double diameter, double cd) {
     double d = diameter / 1000;
-    return cd * (M_PI * d * d / 4);
+    return cd * (std::numbers::pi * d * d / 4);
 }
 
 bool takeRecoveryOption(int code, const char* value, RecoveryOptions& options, std::string& error) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "fit/fit.h"
@@ -27,7 +28,7 @@ void load(const char* logFile, const char* motorFile, double diameter, double dr
     std::vector<Motor> motors;
     ASSERT_TRUE(readMotorFile(flights + motorFile, motors, error)) << error;
     Airframe airframe{};
-    airframe.referenceArea = M_PI * diameter * diameter / 4e6;
+    airframe.referenceArea = std::numbers::pi * diameter * diameter / 4e6;
     airframe.dryMass = dryMass;
     airframe.siteAltitude = site;
     airframe.drag = DragRows{{0}, {cd}};
@@ -66,7 +67,7 @@ TEST(FitDescent, PrometheusDrogueAndMain) {
     EXPECT_NEAR(fit.modelSecondRate / descent.secondRate, 1, 0.002);
     EXPECT_GT(fit.firstArea, 0);
     EXPECT_GT(fit.secondArea, fit.firstArea);
-    EXPECT_NEAR(fit.firstCd, fit.firstArea / (M_PI * 0.9 * 0.9 / 4), 1e-12);
+    EXPECT_NEAR(fit.firstCd, fit.firstArea / (std::numbers::pi * 0.9 * 0.9 / 4), 1e-12);
 
     // The model with that recovery lands when the log does (both clocks start
     // at ignition within a few tenths of a second).

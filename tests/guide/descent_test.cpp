@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ GuideRocket contestRocket(double dryMass = 0.45) {
         EXPECT_TRUE(readMotorFile(contestMotor, motors, error)) << error;
     }
     Airframe airframe{};
-    airframe.referenceArea = M_PI * 0.066 * 0.066 / 4;
+    airframe.referenceArea = std::numbers::pi * 0.066 * 0.066 / 4;
     airframe.dryMass = dryMass;
     airframe.drag = DragRows{{0}, {0.45}};
     return guideRocket(motors.at(0), airframe);
