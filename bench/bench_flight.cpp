@@ -118,8 +118,50 @@ void BM_SweepFlightDenseTables(benchmark::State& bench) {
     sweepFlight(bench, dense);
 }
 
+// A whole flight of the example rocket at 0.001 s, as the tools fly it (a
+// listener of events only), without recovery and with a parachute opened at
+// apogee: the second has many more steps, and the cost per step (items are
+// steps) should be the same within 20 %.
+void hearNothing(void*, const FlightEvent&, FlightCourse&) {}
+
+Tables exampleTables{exampleMach, exampleCd, exampleTime, exampleThrust};
+
+void BM_WholeFlightBallistic(benchmark::State& bench) {
+    install(exampleTables);
+    FlightTables checked = flightTables(rocket);
+    FlightListener listener{nullptr, nullptr, hearNothing, 1.0, nullptr, 0};
+    double steps = 0;
+    for (auto _ : bench) {
+        FlightState s{};
+        FlightSummary u{};
+        flyFlight(rocket, checked, s, u, reportStep, &listener);
+        benchmark::DoNotOptimize(u.hmax);
+        steps += u.flightTime / reportStep;
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(steps));
+}
+
+void BM_WholeFlightRecovered(benchmark::State& bench) {
+    install(exampleTables);
+    FlightTables checked = flightTables(rocket);
+    FlightListener listener{nullptr, nullptr, hearNothing, 1.0, nullptr, 0};
+    Recovery recovery{1, {RecoveryDevice{0.05, deployAtApogee, 0, 0, 0.5}}};
+    double steps = 0;
+    for (auto _ : bench) {
+        FlightState s{};
+        FlightSummary u{};
+        Descent descent;
+        flyRecoveredFlight(rocket, checked, s, u, reportStep, recovery, &listener, descent);
+        benchmark::DoNotOptimize(u.hmax);
+        steps += u.flightTime / reportStep;
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(steps));
+}
+
 }  // namespace
 
+BENCHMARK(BM_WholeFlightBallistic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFlightRecovered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepFlightExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightDenseTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightPairExample)->Unit(benchmark::kMicrosecond);

@@ -43,6 +43,12 @@ const char* const fitHelpText =
     "  --altitude-column NAME the log's altitude column, by name or number\n"
     "  --feet, --metres       the unit of the log's altitude column\n"
     "  --altimeter-error PCT  the apogee's uncertainty for the band (default 1)\n"
+    "  --descent              also the way down: the log's descent rates, the change\n"
+    "                         from drogue to main, and the Cd*S of each device with\n"
+    "                         which the model falls at those rates (a fall faster\n"
+    "                         than 50 m/s is one without a device)\n"
+    "  --drogue D_MM, --main D_MM  canopy diameters: also each one's Cd (implies\n"
+    "                         --descent)\n"
     "\n"
     "Output:\n"
     "  --output FILE          write the rkt.par of the fitted rocket\n"
@@ -85,6 +91,9 @@ enum FitOptionCode {
     optionChart,
     optionShow,
     optionCsv,
+    optionDescent,
+    optionDrogueSize,
+    optionMainSize,
     optionHelp,
     optionVersion,
     optionMeters,  // shares the slot of --metres
@@ -107,6 +116,9 @@ const struct option fitOptions[fitOptionCount] = {
     {"chart", required_argument, nullptr, optionChart},
     {"show", no_argument, nullptr, optionShow},
     {"csv", no_argument, nullptr, optionCsv},
+    {"descent", no_argument, nullptr, optionDescent},
+    {"drogue", required_argument, nullptr, optionDrogueSize},
+    {"main", required_argument, nullptr, optionMainSize},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
     {"meters", no_argument, nullptr, optionMeters},
@@ -184,6 +196,14 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
             case optionChart: settings.chartFile = value; break;
             case optionShow: settings.show = true; break;
             case optionCsv: settings.csv = true; break;
+            case optionDescent: settings.descent = true; break;
+            case optionDrogueSize:
+            case optionMainSize: {
+                double& diameter = code == optionDrogueSize ? settings.drogueDiameter : settings.mainDiameter;
+                if (!numberOption(name, value, positiveNumber, diameter, error)) return fitCommandError;
+                settings.descent = true;
+                break;
+            }
             case optionHelp: return fitHelp;
             case optionVersion: return fitVersion;
         }
@@ -220,6 +240,10 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         return fitCommandError;
     } else {
         settings.logFile = argv[optind];
+    }
+    if (settings.descent && settings.apogeeOnly) {
+        error = "--descent, --drogue and --main need a log";
+        return fitCommandError;
     }
     if (settings.show && settings.chartFile.empty()) {
         error = "--show needs --chart FILE";
@@ -331,6 +355,20 @@ int runFit(int argc, char** argv) {
         report.measuredApogeeTime = report.marks.apogeeTime + report.clockShift;
         report.rms = ascentRms(log, report.marks, report.path, report.clockShift);
         report.ascentSamples = report.marks.apogeeIndex - report.marks.liftoffIndex + 1;
+    }
+
+    DescentFit descent{};
+    if (settings.descent && report.log != nullptr) {
+        LogDescent read;
+        if (!readLogDescent(log, report.marks, read, error)) {
+            printError(settings.logFile + ": " + error);
+            return 1;
+        }
+        fitDescent(rows, read, settings.drogueDiameter, settings.mainDiameter, descent);
+        report.fit.flights += descent.flights;
+        flyRecoveredTrajectory(rows, descent.recovery, report.path);
+        ++report.fit.flights;
+        report.descent = &descent;
     }
 
     int result = 0;

@@ -60,6 +60,7 @@
 // caller.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -192,6 +193,56 @@ double heightAtTime(const Trajectory& path, double t);
 // moved by `clockShift` (model time = log time + clockShift).
 double ascentRms(const FlightLog& log, const FlightMarks& marks, const Trajectory& path, double clockShift);
 
+// ---- the way down ----
+//
+// From the log's descent (--descent, or --drogue/--main diameters): the
+// samples from 3 s after apogee to 1 s before the landing (the first sample
+// within landedHeight of the pad, else the log's end) are fitted by two
+// straight lines that meet nowhere in particular, the break where their
+// squared errors sum least. A first rate above ballisticRate is a fall
+// without a device (nothing opened); rates within a factor of 1.5 are one
+// device; else a drogue and a main, the main opened at the break. Each
+// device's Cd·S is then the one with which the model, the drogue at apogee
+// and the main at the break's height, falls at the log's rate through the
+// same heights (the body's drag stays as fitted).
+
+constexpr double ballisticRate = 50;  // m/s: faster is no recovery device
+constexpr double landedHeight = 10;   // m above the pad
+
+struct LogDescent {
+    int devices;            // 0 (ballistic), 1 or 2
+    double firstRate;       // m/s, the fall's steady rate from apogee (under the drogue or the only device)
+    double secondRate;      // m/s under the main, NaN with fewer than 2 devices
+    double changeTime;      // s, log clock: the break; NaN with fewer than 2
+    double changeAltitude;  // m above the pad at the break
+    double landingTime;     // s, log clock
+    bool landed;            // the log reaches the pad again
+    // The heights each rate was measured through (m above the pad).
+    double firstTop, firstBottom, secondTop, secondBottom;
+};
+
+// false with "no descent to read: ..." when fewer than 20 samples follow
+// the apogee's settling.
+bool readLogDescent(const FlightLog& log, const FlightMarks& marks, LogDescent& descent, std::string& error);
+
+struct DescentFit {
+    LogDescent log;
+    double firstArea, secondArea;    // m^2, Cd·S; the second is the main's own (the drogue stays on)
+    double firstCd, secondCd;        // with --drogue / --main diameters, else NaN
+    double modelFirstRate, modelSecondRate;  // the model's rates through the same heights
+    Recovery recovery;               // as flown
+    int flights;
+};
+
+// Fits the devices' drag areas to the rates (a few flights each); with no
+// device the model falls as it is. `drogueDiameter`, `mainDiameter` in mm
+// (NaN: none) give the Cd.
+void fitDescent(const RocketRows& rows, const LogDescent& log, double drogueDiameter, double mainDiameter,
+                DescentFit& fit);
+
+// The model's way down with `recovery`: every step's start until the end.
+void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Trajectory& path);
+
 // ---- the command ----
 
 struct FitSettings {
@@ -206,6 +257,8 @@ struct FitSettings {
     double altimeterError = 1;       // %, --altimeter-error
     std::string outputFile, chartFile;
     bool force = false, csv = false, show = false;
+    bool descent = false;            // --descent (or a --drogue / --main diameter)
+    double drogueDiameter = std::nan(""), mainDiameter = std::nan("");  // mm
 };
 
 enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };
@@ -228,6 +281,7 @@ struct FitReport {
     double rms;                  // m, NaN with --apogee
     size_t ascentSamples;
     Trajectory path;
+    const DescentFit* descent;   // null without --descent
 };
 
 std::string formatReport(const FitReport& report);

@@ -85,6 +85,44 @@ std::string csvNumber(double value, const char* pattern) {
 
 }  // namespace
 
+namespace {
+
+// The way down: what the log shows and the devices that give it in the model.
+std::string descentLines(const DescentFit& fit) {
+    const LogDescent& log = fit.log;
+    std::string out;
+    const std::string landing = log.landed ? format("lands at %.1f s on the log's clock", log.landingTime)
+                                           : format("the log ends at %.1f s, still falling", log.landingTime);
+    if (log.devices == 0) {
+        out += format("Descent      %.1f m/s from %.0f to %.0f m, faster than %.0f m/s: a fall without a\n"
+                      "             recovery device (none is fitted); %s;\n"
+                      "             the model falls there at %.1f m/s with its own drag alone\n",
+                      log.firstRate, log.firstTop, log.firstBottom, ballisticRate, landing.c_str(),
+                      fit.modelFirstRate);
+        return out;
+    }
+    auto cd = [](double value) { return std::isnan(value) ? std::string() : format(" (Cd %.2f)", value); };
+    if (log.devices == 1) {
+        out += format("Descent      one device: %.1f m/s from %.0f to %.0f m; %s\n", log.firstRate, log.firstTop,
+                      log.firstBottom, landing.c_str());
+        out += format("Recovery     Cd*S %.4f m^2%s opened at apogee: the model falls at %.1f m/s\n",
+                      fit.firstArea, cd(fit.firstCd).c_str(), fit.modelFirstRate);
+        return out;
+    }
+    out += format("Descent      drogue %.1f m/s from %.0f to %.0f m; the change at %.1f s on the log's\n"
+                  "             clock, %.0f m above the pad; main %.1f m/s from %.0f to %.0f m;\n"
+                  "             %s\n",
+                  log.firstRate, log.firstTop, log.firstBottom, log.changeTime, log.changeAltitude, log.secondRate,
+                  log.secondTop, log.secondBottom, landing.c_str());
+    out += format("Recovery     drogue Cd*S %.4f m^2%s at apogee, main Cd*S %.4f m^2%s\n"
+                  "             at %.0f m (the drogue stays on): the model falls at %.1f and %.1f m/s\n",
+                  fit.firstArea, cd(fit.firstCd).c_str(), fit.secondArea, cd(fit.secondCd).c_str(), log.changeAltitude,
+                  fit.modelFirstRate, fit.modelSecondRate);
+    return out;
+}
+
+}  // namespace
+
 std::string formatReport(const FitReport& report) {
     const FitSettings& settings = *report.settings;
     const FitResult& fit = report.fit;
@@ -134,6 +172,7 @@ std::string formatReport(const FitReport& report) {
         out += format("Ascent RMS   %.1f m, log minus model over the %s samples from lift-off to apogee\n",
                       report.rms, std::to_string(report.ascentSamples).c_str());
     }
+    if (report.descent != nullptr) out += descentLines(*report.descent);
     out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
 
     out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
@@ -175,6 +214,17 @@ std::string formatReport(const FitReport& report) {
         std::vector<std::string> par = motor;
         par.insert(par.end(), airframe.begin(), airframe.end());
         par.push_back("--output rkt.par");
+        const DescentFit* descent = report.descent;
+        if (descent != nullptr && descent->log.devices > 0) {
+            if (descent->log.devices == 2) {
+                airframe.push_back(optionWords("drogue-area", format("%.4g", descent->firstArea)));
+                airframe.push_back(optionWords("main-area", format("%.4g", descent->secondArea)));
+                airframe.push_back(optionWords("main-altitude", format("%.0f", descent->log.changeAltitude)));
+            } else {
+                airframe.push_back(optionWords("main-area", format("%.4g", descent->firstArea)));
+            }
+            airframe.push_back(optionWords("deploy", "apogee"));
+        }
         airframe.push_back("MOTOR_FILE_OR_FOLDER...");
         out += "\nTo use it:\n" + commandLine("rkt-par", par) + commandLine("rkt-guide", airframe);
     }

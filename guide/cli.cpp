@@ -39,6 +39,31 @@ const char* const guideHelpText =
     "  --target-apogee M      also the heaviest ballast that keeps the apogee at M\n"
     "                         or above and the rod speed at --min-rod-speed\n"
     "\n"
+    "The way down (no device: no descent figures):\n"
+    "  --drogue D_MM[:CD]     a drogue canopy of D mm (Cd default 0.8)\n"
+    "  --drogue-area CDS      a drogue of this Cd*S in m^2 instead\n"
+    "  --main D_MM[:CD]       the main canopy (or the only one)\n"
+    "  --main-area CDS        a main of this Cd*S in m^2 instead\n"
+    "  --chute auto[:CD]      the main found per motor: the smallest canopy in whole\n"
+    "                         cm (Cd default 0.8) that lands at --max-landing-speed\n"
+    "  --main-altitude M      the main deploys at M on the way down (needed with a\n"
+    "                         drogue and a main; above the apogee: at apogee)\n"
+    "  --deploy WHEN          the first device: ejection (default: burn time + the\n"
+    "                         nearest delay; at apogee without one) or apogee\n"
+    "  --opening-delay S      from deployment until a canopy opens (default 0)\n"
+    "  --wind MS              constant wind; drift = wind x (landing - apogee time)\n"
+    "  --field-radius M       a drift farther is lands-outside\n"
+    "  --max-landing-speed MS faster is hard-landing (default 6.1 = 20 ft/s)\n"
+    "  --max-deploy-speed MS  a deployment faster is fast-deploy (default 30)\n"
+    "\n"
+    "The contest (feet for its altitudes):\n"
+    "  --contest-altitude FT  the target altitude in feet\n"
+    "  --contest-duration LO-HI  the window of seconds from lift-off to landing\n"
+    "  --contest-time-factor K   points a second outside the window (default 4);\n"
+    "                         score = |apogee - target| in ft + K x seconds outside.\n"
+    "                         With --chute auto: the ballast and canopy that bring\n"
+    "                         the score nearest 0, flown back\n"
+    "\n"
     "Which motors:\n"
     "  --mount-diameter MM    motors of this diameter: a standard size (13, 18, 24,\n"
     "                         29, 38, 54, 75, 98, 152) takes the files within 2 mm\n"
@@ -82,6 +107,11 @@ const char* const guideHelpText =
     "b- columns are the flight with that ballast: its apogee, rod speed, ideal and\n"
     "nearest delay.\n"
     "\n"
+    "Way down: hard-landing, fast-deploy, lands-outside, no-landing (still falling\n"
+    "at 1800 s: a canopy too large for this wind-free model), main-at-apogee (the\n"
+    "main's altitude is above the apogee), no-delay (deployed at apogee),\n"
+    "before-liftoff. Weathercocking on the way up is not modelled.\n"
+    "\n"
     "Notes: class-differs (the curve's impulse is of another class than the\n"
     "designation's letter), odd-isp (specific impulse from the propellant mass\n"
     "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust,\n"
@@ -98,7 +128,12 @@ const char* const guideHelpText =
     "and maker), maker, diameter_mm, length_mm, burn_time_s, average_thrust_n,\n"
     "launch_mass_kg, thrust_to_weight, max_speed_ms, max_mach, max_accel_g,\n"
     "time_to_apogee_s and ballast_ejection_speed_ms, and the ballast columns\n"
-    "without --target-apogee; the CSV has them all.\n"
+    "without --target-apogee; the CSV has them all. With a recovery device:\n"
+    "drogue_rate_ms, main_rate_ms, chute_cm (with --chute auto), landing_speed_ms,\n"
+    "deploy_speed_ms (not in the table), duration_s, drift_m, descent_problems;\n"
+    "with a contest: contest_apogee_ft, contest_duration_s, contest_score, and with\n"
+    "--chute auto search_ballast_kg, search_chute_cm, search_apogee_ft,\n"
+    "search_duration_s, search_score, search_flights (not in the table).\n"
     "\n"
     "Example, the 54 mm motors on sale for a 1.2 kg rocket on a 2 m rod:\n"
     "  rkt-guide --diameter 56 --dry-mass 1.2 --cd 0.5 --rod 2 --mount-diameter 54 \\\n"
@@ -126,6 +161,9 @@ enum GuideOptionCode {
     optionShow,
     optionChartMotors,
     optionJobs,
+    optionContestAltitude,
+    optionContestDuration,
+    optionContestTimeFactor,
     optionHelp,
     optionVersion,
     optionCatalogue,
@@ -154,6 +192,9 @@ const struct option guideOptions[guideOptionCount] = {
     {"show", no_argument, nullptr, optionShow},
     {"chart-motors", required_argument, nullptr, optionChartMotors},
     {"jobs", required_argument, nullptr, optionJobs},
+    {"contest-altitude", required_argument, nullptr, optionContestAltitude},
+    {"contest-duration", required_argument, nullptr, optionContestDuration},
+    {"contest-time-factor", required_argument, nullptr, optionContestTimeFactor},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
     {"catalogue", required_argument, nullptr, optionCatalogue},
@@ -178,7 +219,24 @@ const NumberSetting numberSettings[] = {
     {optionTargetApogee, positiveNumber, &GuideSettings::targetApogee},
     {optionMountDiameter, positiveNumber, &GuideSettings::mountDiameter},
     {optionMountLength, positiveNumber, &GuideSettings::mountLength},
+    {optionContestAltitude, positiveNumber, &GuideSettings::contestAltitude},
+    {optionContestTimeFactor, notNegativeNumber, &GuideSettings::contestTimeFactor},
 };
+
+// "LO-HI": two numbers of seconds, 0 <= LO <= HI.
+bool parseWindow(const std::string& text, double& low, double& high) {
+    size_t dash = text.find('-', 1);
+    if (dash == std::string::npos) return false;
+    return parseNumber(text.substr(0, dash), low) && parseNumber(text.substr(dash + 1), high) && low >= 0 &&
+           low <= high && std::isfinite(high);
+}
+
+// The guide's options, the recovery's, then the airframe's (tool.h).
+std::vector<struct option> guideOptionTable() {
+    std::vector<struct option> own(guideOptions, guideOptions + guideOptionCount);
+    own.insert(own.end(), recoveryOptions, recoveryOptions + recoveryOptionCount);
+    return withAirframeOptions(own.data(), static_cast<int>(own.size()));
+}
 
 const NumberSetting* numberSetting(int code) {
     for (const NumberSetting& number : numberSettings)
@@ -189,7 +247,8 @@ const NumberSetting* numberSetting(int code) {
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirframeOptions(guideOptions, guideOptionCount);
+    const std::vector<struct option> options = guideOptionTable();
+    bool allColumns = false;
 
     AirframeOptions airframe{};
     bool given[guideOptionCount] = {};
@@ -208,6 +267,10 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         }
         if (isAirframeOption(code)) {
             if (!takeAirframeOption(code, optarg, airframe, error)) return commandError;
+            continue;
+        }
+        if (isRecoveryOption(code)) {
+            if (!takeRecoveryOption(code, optarg, settings.recovery, error)) return commandError;
             continue;
         }
         if (code < optionRod || code >= optionEnd) {
@@ -245,6 +308,14 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             }
             case optionColumns:
                 if (!parseColumnList(optarg, settings.columns, error)) return commandError;
+                allColumns = std::string(optarg) == "all";
+                break;
+            case optionContestDuration:
+                if (!parseWindow(optarg, settings.contestLow, settings.contestHigh)) {
+                    error = "--contest-duration: '" + std::string(optarg) +
+                            "' is not a window of seconds LO-HI, e.g. 36-39";
+                    return commandError;
+                }
                 break;
             case optionCsv: settings.csv = true; break;
             case optionChart:
@@ -305,6 +376,22 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
     if (version) return commandVersion;
     for (int i = optind; i < argc; ++i) settings.sources.push_back(argv[i]);
     if (!airframeFigures(airframe, settings.figures, error)) return commandError;
+    if (!checkRecoveryOptions(settings.recovery, error)) return commandError;
+    if (given[optionContestAltitude - optionRod] != given[optionContestDuration - optionRod]) {
+        error = "give --contest-altitude FT and --contest-duration LO-HI together";
+        return commandError;
+    }
+    if (given[optionContestTimeFactor - optionRod] && !given[optionContestAltitude - optionRod]) {
+        error = "--contest-time-factor needs --contest-altitude and --contest-duration";
+        return commandError;
+    }
+    if (allColumns) {
+        // "all" is every column this run has figures for.
+        GuideSettings defaults = settings;
+        defaults.columns.clear();
+        defaults.csv = true;
+        settings.columns = runColumns({}, defaults);
+    }
     return commandRun;
 }
 
@@ -391,7 +478,10 @@ int runGuide(int argc, char** argv) {
     int jobs = settings.jobs > 0 ? settings.jobs : usableProcessors();
     std::vector<FlightResult> flights;
     std::string fallback;
-    FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed};
+    const ContestRules rules{settings.contestAltitude, settings.contestLow, settings.contestHigh,
+                             settings.contestTimeFactor};
+    FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed, &settings.recovery,
+                    std::isnan(settings.contestAltitude) ? nullptr : &rules};
     if (!flyRockets(rockets, plan, jobs, flights, fallback, error)) {
         printError(error);
         return 1;

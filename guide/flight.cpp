@@ -279,6 +279,20 @@ void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& r
     result.ballast = ballastNotAsked;
     result.ballasted = FlightFigures{noValue, noValue, noValue, noValue, 0};
     if (!std::isnan(plan.targetApogee)) findBallast(flights, guide, plan, bare, result);
+    result.descent = DescentResult{0,       noValue, noValue, noValue, noValue, noValue, noValue,
+                                   noValue, noValue, noValue, noValue, 0};
+    result.contest = ContestResult{noValue, noValue, noValue, 0, 0, noValue, noValue, noValue, noValue, 0, 0};
+    const bool recovered = plan.recovery != nullptr && recoveryAsked(*plan.recovery);
+    if ((recovered || plan.contest != nullptr) && plan.recovery != nullptr && bare.apogee > 0) {
+        double mass = guide.rows.launchMass;
+        result.descent = plan.recovery->main.automatic
+                             ? autoChuteDescent(guide, plan, mass, bare.apogeeTime, result.flights)
+                             : flyDescent(guide, plan, mass, bare.apogeeTime, noValue, result.flights);
+        if (plan.contest != nullptr) {
+            result.contest = flyContest(guide, plan, result.descent);
+            result.flights += result.contest.flights;
+        }
+    }
     result.done = 1;
 }
 

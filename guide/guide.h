@@ -99,6 +99,10 @@ struct GuideSettings {
     std::string motorType;            // --type: "single-use", "reload", "hybrid"; empty: any
     bool noSparky = false;            // --no-sparky
     bool verbose = false;             // --verbose: every catalogue entry left out named
+    RecoveryOptions recovery;         // the way down (tool.h); no device: no descent figures
+    double contestAltitude = noValue; // ft, --contest-altitude; NaN: no contest
+    double contestLow = noValue, contestHigh = noValue;  // s, --contest-duration LO-HI
+    double contestTimeFactor = 4;     // points a second outside the window, --contest-time-factor
 };
 
 enum CommandLineResult { commandRun, commandHelp, commandVersion, commandUsage, commandError };
@@ -144,10 +148,22 @@ struct GuideRocket {
 };
 GuideRocket guideRocket(const Motor& motor, const Airframe& airframe);
 
+// A contest's rules: the score is |apogee - altitude| in feet plus
+// timeFactor points for each second the duration (lift-off to landing)
+// lies outside [low, high].
+struct ContestRules {
+    double altitude;    // ft
+    double low, high;   // s
+    double timeFactor;
+};
+double contestScore(const ContestRules& rules, double apogee, double duration);
+
 struct FlightPlan {
     double rodLength;        // m
     double targetApogee;     // m, NaN: no ballast search
     double minRodSpeed = 0;  // m/s, the slowest speed off the rod a ballast may leave
+    const RecoveryOptions* recovery = nullptr;  // null or no device: no way down
+    const ContestRules* contest = nullptr;      // null: no contest
 };
 
 enum BallastState : int32_t {
@@ -170,6 +186,51 @@ struct FlightFigures {
     int32_t timeLimited;   // 1 when the flight was cut at 1800 s
 };
 
+// Problems and notes of the way down, as bits of DescentResult::problems.
+enum DescentProblem {
+    problemHardLanding = 1,    // landing above --max-landing-speed
+    problemFastDeploy = 2,     // a device deployed above --max-deploy-speed
+    problemLandsOutside = 4,   // drift beyond --field-radius
+    problemNoLanding = 8,      // still falling at the time limit: a canopy too large for a wind-free model
+    problemMainAtApogee = 16,  // the main's altitude is above the apogee: it deployed at apogee
+    problemNoDelay = 32,       // ejection asked, the motor has no numeric delay: deployed at apogee
+    problemBeforeLiftOff = 64, // a deployment time before lift-off
+};
+// "hard-landing fast-deploy lands-outside no-landing main-at-apogee no-delay
+// before-liftoff", the ones present in this order.
+std::string descentProblemsText(int problems);
+
+// The way down of one flight with the plan's recovery.
+struct DescentResult {
+    int32_t flown;          // 1 when there was a recovery to fly
+    double drogueRate;      // m/s under the first of two devices (or a drogue alone); NaN without
+    double mainRate;        // m/s under the main; NaN without
+    double landingSpeed;    // m/s
+    double duration;        // s, lift-off to landing
+    double landingTime;     // s from ignition
+    double apogee;          // m of this flight (a device opened before apogee lowers it)
+    double drift;           // m, --wind x (landing time - apogee time)
+    double deploySpeed;     // m/s, the fastest of the deployments
+    double ejectionTime;    // s from ignition of the first device, NaN at apogee
+    double mainDiameter;    // mm of an automatic main (--chute auto), NaN otherwise
+    int32_t problems;       // DescentProblem bits
+};
+
+// The contest's figures of one rocket: as given, and with --chute auto the
+// ballast and canopy searched for the least score, flown back.
+struct ContestResult {
+    double apogeeFeet, duration, score;  // as given (an automatic main as for the landing speed)
+    int32_t searched;       // 1 with a search
+    int64_t ballastGrams;
+    double canopyDiameter;  // mm
+    double searchedApogeeFeet, searchedDuration, searchedScore;
+    int32_t flights;        // flights of the search
+    int32_t converged;      // 1 when neither ballast nor canopy changed before the flight limit
+};
+
+// The most flights the contest's search makes for one motor.
+constexpr int contestFlightLimit = 60;
+
 // One rocket's flights.
 struct FlightResult {
     double apogee;         // m, summary.hmax
@@ -184,6 +245,8 @@ struct FlightResult {
     int64_t ballastGrams;  // with ballastFound, ballastRodLimited and ballastAtBound
     FlightFigures ballasted;  // the flight with that ballast
     int32_t flights;       // flights flown for this rocket, the ballast search's included
+    DescentResult descent; // with a recovery in the plan
+    ContestResult contest; // with a contest in the plan
     int32_t done;          // 1 once written
 };
 
@@ -193,6 +256,24 @@ void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& 
 
 // One flight of the rocket with `grams` of ballast (on records of its own).
 FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
+
+// The way down of the rocket at `launchMass` kg with the plan's recovery
+// (its ascent as `apogeeTime` found it), the first device at the motor's
+// ejection (burn time + the delay nearest the ideal one) or at apogee, an
+// automatic main of `mainDiameter` mm. Counts its flight in `flights`.
+DescentResult flyDescent(const GuideRocket& rocket, const FlightPlan& plan, double launchMass, double apogeeTime,
+                         double mainDiameter, int32_t& flights);
+// The smallest automatic main in whole centimetres that lands at or below
+// --max-landing-speed, and its way down.
+DescentResult autoChuteDescent(const GuideRocket& rocket, const FlightPlan& plan, double launchMass,
+                               double apogeeTime, int32_t& flights);
+
+// The contest's figures of the rocket: its score as given (`given`: the way
+// down of the rocket as given), and with --chute auto the search: the
+// ballast in grams whose apogee is nearest the altitude, then the canopy in
+// whole centimetres whose duration is nearest the middle of the window,
+// again and again until neither changes or contestFlightLimit flights.
+ContestResult flyContest(const GuideRocket& rocket, const FlightPlan& plan, const DescentResult& given);
 
 // Flies every rocket on `jobs` threads (1: on the caller's; at most
 // usableProcessors(), platform/threads.h, is the useful count); results[i]
@@ -281,8 +362,16 @@ struct GuideColumn {
     int tableDecimals, csvDecimals;
     double (*number)(const GuideRow& row);     // null for a text column
     std::string (*text)(const GuideRow& row);  // null for a number column
-    bool byDefault;      // in the table and CSV without --columns
-    bool ballastColumn;  // only with a target apogee (without --columns)
+    bool byDefault;      // in the table without --columns
+    int group;           // columnAlways, or only with a target apogee, a recovery or a contest
+};
+enum ColumnGroup {
+    columnAlways = 0,
+    columnBallast = 1,        // --target-apogee
+    columnRecovery = 2,       // a recovery device
+    columnAutoChute = 3,      // --chute auto
+    columnContest = 4,        // --contest-altitude
+    columnContestSearch = 5,  // --contest-altitude with --chute auto
 };
 extern const GuideColumn guideColumns[];
 extern const int guideColumnCount;
@@ -292,8 +381,10 @@ extern const int guideColumnCount;
 bool parseColumnList(const std::string& text, std::vector<int>& columns, std::string& error);
 
 // The columns of a run: --columns as given, else the default ones (the
-// ballast columns only with a target) and, when two rows are of one
-// designation and maker, the file column. The CSV's default is every column.
+// ballast columns only with a target, the recovery columns with a device, the
+// contest's with a contest) and, when two rows are of one
+// designation and maker, the file column. The CSV's default is every column
+// but the recovery and contest ones of a run without them.
 std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings);
 
 // The aligned table; every text cell through terminalText.

@@ -62,18 +62,18 @@ void beginFlight(FlightState& s, FlightSummary& u, bool& liftedOff, bool& fastes
 // A flight nobody listens to: the rocket's own drag area throughout.
 struct Unheard {
     double area(const RocketParameters& flown) const { return flown.referenceArea; }
+    static constexpr double addedArea() { return 0; }
     void liftOff() {}
     void atStep(const FlightState&, const FlightSummary&) {}
 };
 
 // An event told to the listener, on copies of the records made by the
 // caller (so that nothing of the flight's own has its address taken and it
-// stays in registers); the drag area as the listener leaves it.
-[[gnu::noinline]] double tellListener(const FlightListener* listener, const FlightEvent& event,
-                                      double referenceArea) {
-    FlightCourse course{referenceArea};
+// stays in registers); the course as the listener leaves it.
+[[gnu::noinline]] FlightCourse tellListener(const FlightListener* listener, const FlightEvent& event,
+                                            FlightCourse course) {
     listener->event(listener->context, event, course);
-    return course.referenceArea;
+    return course;
 }
 
 [[gnu::noinline]] void hearStep(const FlightListener* listener, const FlightState& s, const FlightSummary& u) {
@@ -82,13 +82,17 @@ struct Unheard {
 
 // A flight with a listener (`Steps`: one that hears every step): which
 // events are still to come, and what the listener changed. The events of
-// time (lift-off, burnout, the ejections) wait on one threshold, the rod's
-// end on a height and the apogee on a speed, so that a step without an
-// event costs three comparisons: t, h and v.
+// time (lift-off, burnout, the ejections, the wake time) wait on one
+// threshold, the rod's end on a height, the wake height on another and the
+// apogee on a speed, so that a step without an event costs four
+// comparisons: t, h twice and v.
 template <bool Steps>
 struct Heard {
     const FlightListener* listener;
     double referenceArea;     // the course as the listener leaves it
+    double addedDragArea;
+    double wakeTime;          // NaN when none is asked
+    double wakeHeight;        // NaN when none is asked
     long steps;
     bool liftOffDue;
     double burnTime;          // NaN once told
@@ -102,6 +106,9 @@ struct Heard {
     Heard(const FlightListener* heard, const RocketParameters& flown)
         : listener(heard),
           referenceArea(flown.referenceArea),
+          addedDragArea(0),
+          wakeTime(none),
+          wakeHeight(none),
           steps(0),
           liftOffDue(false),
           burnTime(flown.burnTime),
@@ -115,11 +122,12 @@ struct Heard {
     }
 
     double area(const RocketParameters&) const { return referenceArea; }
+    double addedArea() const { return addedDragArea; }
 
-    // The earlier of the two times still to come (NaN for none).
+    // The earliest of the times still to come (NaN for none).
     void setNextTime() {
-        double a = burnTime, b = nextEjectionTime;
-        nextTime = std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b;
+        auto earlier = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; };
+        nextTime = earlier(earlier(burnTime, nextEjectionTime), wakeTime);
     }
 
     void tell(FlightEventKind kind, const FlightState& s, const FlightSummary& u, int ejection = -1,
@@ -127,7 +135,12 @@ struct Heard {
         if (listener->event == nullptr) return;
         FlightState sc = s;
         FlightSummary uc = u;
-        referenceArea = tellListener(listener, FlightEvent{kind, steps, &sc, &uc, ejection, end}, referenceArea);
+        FlightCourse course = tellListener(listener, FlightEvent{kind, steps, &sc, &uc, ejection, end},
+                                           FlightCourse{referenceArea, addedDragArea, wakeTime, wakeHeight});
+        referenceArea = course.referenceArea;
+        addedDragArea = course.addedDragArea;
+        wakeTime = course.wakeTime;
+        wakeHeight = course.wakeHeight;
     }
 
     void liftOff() {
@@ -137,13 +150,16 @@ struct Heard {
     }
 
     [[gnu::always_inline]] inline void atStep(const FlightState& s, const FlightSummary& u) {
-        if (s.t >= nextTime || s.h >= rodLength || s.v <= apogeeSpeed) [[unlikely]] tellStep(s, u);
+        if (s.t >= nextTime || s.h >= rodLength || s.v <= apogeeSpeed || s.h <= wakeHeight) [[unlikely]]
+            tellStep(s, u);
         if constexpr (Steps) hearStep(listener, s, u);
         ++steps;
     }
 
     // The events of a step that has one, in their order.
     void tellStep(const FlightState& s, const FlightSummary& u) {
+        // A wake asked for at this step is told from the next one on.
+        const double heightDue = wakeHeight, timeDue = wakeTime;
         if (liftOffDue) {
             liftOffDue = false;
             tell(liftOffEvent, s, u);
@@ -164,6 +180,14 @@ struct Heard {
         if (s.v <= apogeeSpeed) {
             apogeeSpeed = none;
             tell(apogeeEvent, s, u);
+        }
+        if (s.h <= heightDue && wakeHeight == heightDue) {
+            wakeHeight = none;
+            tell(heightEvent, s, u);
+        }
+        if (s.t >= timeDue && wakeTime == timeDue) {
+            wakeTime = none;
+            tell(timeEvent, s, u);
         }
         setNextTime();
         // From lift-off every step comes here until one rises; from then
@@ -197,6 +221,8 @@ template <typename Watch>
     s.rho = airDensity(flown.siteAltitude, s.h);
     s.Fg = -s.m * standardGravity;
     s.Fa = 0.5 * watch.area(flown) * s.cd * s.rho * s.v * s.v;
+    // Deployed recovery devices: their own drag, added only while there is some.
+    if (double added = watch.addedArea(); added != 0) s.Fa = 0.5 * added * s.rho * s.v * s.v + s.Fa;
     if (s.v > 0) {
         s.Fa = -s.Fa;
         u.gravityImpulseLoss = s.Fg * dt + u.gravityImpulseLoss;

@@ -4,7 +4,7 @@
 // rocket and its tables, the state of the current step, the summary of the
 // flight, the step, and a listener that hears every step and the flight's
 // events (lift-off, the rod's end, burnout, apogee, each ejection time asked
-// for, the end). It touches nothing else, so flights of records of their
+// for, a time and a height on the way down that it asks for, the end). It touches nothing else, so flights of records of their
 // own may run on several threads at once (platform/threads.h).
 //
 // One process-wide record (`rocket`, filled by the parameter reader; `state`
@@ -130,14 +130,16 @@ bool flightStartsAfresh(const RocketParameters& flown, FlightTables tables);
 
 // ---- the flight and its listener ----
 
-// The events of a flight, each told once at most, in this order when several
-// fall on one step.
+// The events of a flight, each told once at most (a wake once for each time
+// it is asked), in this order when several fall on one step.
 enum FlightEventKind {
     liftOffEvent,   // the first step off the pad: the forces carry the rocket
     rodEndEvent,    // the first step whose h is at least the listener's rodLength
     burnoutEvent,   // the first step whose t is at least the burn time: no thrust from here on
     ejectionEvent,  // the first step whose t is at least an ejection time asked for
     apogeeEvent,    // the first step that does not rise after one that did: the step before was the top
+    heightEvent,    // the first step, after the one it was asked at, whose h is at most the course's wakeHeight
+    timeEvent,      // the first step, after the one it was asked at, whose t is at least the course's wakeTime
     endEvent,       // after the last step; the state and summary are the flight's end
 };
 
@@ -167,9 +169,16 @@ struct FlightEvent {
 };
 
 // What a listener may change from an event on: the change holds from the
-// next step. The recovery devices' drag area comes in here.
+// next step. addedDragArea is the Cd·S of deployed recovery devices: its
+// drag, 0.5·addedDragArea·rho·v², is added to the body's (whose Cd follows
+// the table) in every step while it is not 0, and does not vary with Mach.
+// wakeTime and wakeHeight ask for one timeEvent and one heightEvent (NaN:
+// none); each is cleared when told, and may be asked again from any event.
 struct FlightCourse {
     double referenceArea;  // m^2, the rocket's until changed
+    double addedDragArea;  // m^2, 0 until changed
+    double wakeTime;       // s
+    double wakeHeight;     // m above the pad
 };
 
 // A listener: `step` is called once a step, after its forces and
@@ -206,6 +215,68 @@ void flyFlight(const RocketParameters& flown, FlightTables tables, FlightState& 
 void flyTwoFlights(const RocketParameters& flownA, FlightTables tablesA, FlightState& stateA,
                    FlightSummary& summaryA, const RocketParameters& flownB, FlightTables tablesB,
                    FlightState& stateB, FlightSummary& summaryB, double dt);
+
+// ---- recovery: the way down ----
+//
+// Up to two recovery devices (a drogue and a main, or one of them), each a
+// drag area Cd·S deployed at a time (the motor's ejection: burn time +
+// delay), at apogee (electronics), or at a height on the way down (a main
+// of dual deployment), and open after its opening delay: from the step
+// after it opens its drag is added to the body's (FlightCourse's
+// addedDragArea), the body's own drag staying as its table gives it. A
+// device once open stays open (a drogue stays on when the main opens).
+// Without devices the flight is flyFlight's, step for step.
+
+enum DeploymentKind { deployAtTime, deployAtApogee, deployAtHeight };
+
+struct RecoveryDevice {
+    double dragArea;           // m^2, Cd·S, above 0
+    DeploymentKind deployment;
+    double deployTime;         // s from ignition, with deployAtTime
+    double deployHeight;       // m above the pad, with deployAtHeight
+    double openingDelay;       // s from deployment until its drag is added, not negative
+};
+
+constexpr int maxRecoveryDevices = 2;
+
+struct Recovery {
+    int deviceCount;  // 0 to maxRecoveryDevices
+    RecoveryDevice devices[maxRecoveryDevices];
+};
+
+// What became of one device; times in s from ignition, NaN for what never
+// came.
+struct DeviceDescent {
+    double deployTime;
+    double deployHeight;  // m above the pad
+    double deploySpeed;   // m/s, |v| of the step it deploys at
+    double openTime;
+    double descentRate;   // m/s, |v| reached under it: at the next device's deployment after it opened, else the landing speed
+    double timeUnder;     // s from its opening to the next device's opening, else to the end
+    bool atApogee;        // deployAtHeight with the height at or above the apogee: deployed at apogee
+};
+
+// The way down of one flight.
+struct Descent {
+    DeviceDescent devices[maxRecoveryDevices];
+    double liftOffTime;   // NaN without a lift-off
+    double apogee, apogeeTime;  // hmax and tHmax
+    double landingTime;   // the flight's end, flightTime
+    double landingSpeed;  // m/s, -impactVelocity
+    FlightEnd end;
+    bool beforeLiftOff;   // a deployment time before lift-off: that device deployed at the lift-off's step
+};
+
+// One flight as flyFlight flies it, with the recovery's devices: its own
+// listener hears the events first and passes every one but the wakes on to
+// `listener` (which may be null, and whose wakeTime and wakeHeight are not
+// its to use). `descent` receives the way down.
+void flyRecoveredFlight(const RocketParameters& flown, FlightTables tables, FlightState& s, FlightSummary& u,
+                        double dt, const Recovery& recovery, const FlightListener* listener, Descent& descent);
+
+// The steady rate of fall of `mass` kg under a drag area Cd·S in air of
+// density rho: sqrt(2 m g / (rho Cd S)).
+double steadyDescentRate(double mass, double dragArea, double rho);
 
 // ---- the environment: the one definition of each formula ----
 

@@ -2,9 +2,10 @@
 // messages with the program's name, numeric options and the messages for
 // options getopt_long did not take, the airframe options, finding and
 // reading the motor catalogue, writing standard output, the CSV's text
-// fields, a rocket flown through sim/ as rkt flies it, the text of rkt.par
-// and writing it, and what the charts share (steps, text, lines, saving and
-// showing the picture).
+// fields, the recovery options and the recovery they describe, a rocket
+// flown through sim/ as rkt flies it, the text of rkt.par and writing it,
+// and what the charts share (steps, text, lines, saving and showing the
+// picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
@@ -33,6 +34,7 @@
 #include <getopt.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,82 @@ std::vector<std::string> catalogueLeftOutLines(const Catalogue& catalogue, bool 
 // reload, in production").
 bool pickCatalogueMotor(const Catalogue& catalogue, const std::string& name, const Motor*& motor,
                         std::string& error, std::vector<std::string>& candidates);
+
+// ---- recovery options (rkt-guide, rkt-fit) ----
+//
+//   --drogue D_MM[:CD] | --drogue-area CDS   the first device: a canopy of
+//                                             D mm (Cd default 0.8) or a Cd·S in m^2
+//   --main D_MM[:CD] | --main-area CDS       the second (or the only) device
+//   --chute auto[:CD]                        the main's diameter found by the tool
+//   --main-altitude M                        the main opens at M on the way down
+//                                             (needed with a drogue and a main)
+//   --deploy ejection|apogee                 the first device: at the motor's
+//                                             ejection (default) or at apogee
+//   --opening-delay S                        from deployment to open (default 0)
+//   --wind MS, --field-radius M              drift = wind x (landing - apogee time)
+//   --max-landing-speed MS (6.1), --max-deploy-speed MS (30)
+//
+// A tool appends recoveryOptions to its own table, hands the codes for which
+// isRecoveryOption holds to takeRecoveryOption and calls
+// checkRecoveryOptions after the loop. Every error is a usage error.
+enum RecoveryOptionCode {
+    optionDrogue = 0x180,
+    optionDrogueArea,
+    optionMain,
+    optionMainArea,
+    optionChute,
+    optionMainAltitude,
+    optionDeploy,
+    optionOpeningDelay,
+    optionWind,
+    optionFieldRadius,
+    optionMaxLandingSpeed,
+    optionMaxDeploySpeed
+};
+constexpr int recoveryOptionCount = 12;
+extern const struct option recoveryOptions[recoveryOptionCount];
+
+constexpr double defaultCanopyCd = 0.8;
+
+// One canopy: a diameter and a Cd, or a Cd·S; `automatic` with --chute auto.
+struct CanopyOption {
+    bool given;
+    bool automatic;
+    double diameter;  // mm, NaN with an area given or automatic
+    double cd;        // NaN with an area given
+    double dragArea;  // m^2, Cd·S (NaN while automatic)
+};
+
+struct RecoveryOptions {
+    bool given[recoveryOptionCount] = {};
+    CanopyOption drogue{}, main{};
+    double mainAltitude = std::numeric_limits<double>::quiet_NaN();  // m
+    bool atApogee = false;       // --deploy apogee
+    double openingDelay = 0;     // s
+    double wind = 0;             // m/s
+    double fieldRadius = std::numeric_limits<double>::quiet_NaN();   // m, NaN: no field
+    double maxLandingSpeed = 6.1;  // m/s (20 ft/s)
+    double maxDeploySpeed = 30;    // m/s
+};
+
+bool isRecoveryOption(int code);
+// Takes one option: "--main: '0' is not a diameter in mm with an optional
+// :CD, e.g. 600:0.8", "--drogue is given twice" and so on.
+bool takeRecoveryOption(int code, const char* value, RecoveryOptions& options, std::string& error);
+// After the loop: "--main-altitude M is needed with --drogue and --main",
+// "give one of --main, --main-area and --chute", "--main-altitude needs
+// --main or --chute" ...
+bool checkRecoveryOptions(const RecoveryOptions& options, std::string& error);
+// True when a device is given.
+bool recoveryAsked(const RecoveryOptions& options);
+
+// The recovery of a flight from the options: the drogue (when given) first,
+// then the main; the first device at `ejectionTime` (s from ignition; NaN
+// or --deploy apogee: at apogee), the main at --main-altitude when that is
+// given (else as the first device), `mainDiameter` mm for an automatic main.
+Recovery recoveryFor(const RecoveryOptions& options, double ejectionTime, double mainDiameter);
+// The Cd·S of a canopy of `diameter` mm with `cd`.
+double canopyArea(double diameter, double cd);
 
 // ---- flights ----
 //
