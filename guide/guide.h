@@ -74,6 +74,7 @@ constexpr int guideChartMotorLimit = 960;
 
 struct GuideSettings {
     Airframe figures{};
+    AirChoice air{};                  // --temperature, --pressure, --humidity
     double rodLength = 1;             // m, --rod, above 0
     double minRodSpeed = 15;          // m/s, --min-rod-speed
     double delayTolerance = 2;        // s, --delay-tolerance
@@ -129,6 +130,7 @@ struct FlightPlan {
     double rodLength;        // m
     double targetApogee;     // m, NaN: no ballast search
     double minRodSpeed = 0;  // m/s, the slowest speed off the rod a ballast may leave
+    const DayAir* dayAir = nullptr;  // the day's air; null: the standard atmosphere
 };
 
 enum BallastState : int32_t {
@@ -173,7 +175,8 @@ struct FlightResult {
 void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& result);
 
 // One flight of the rocket with `grams` of ballast (on records of its own).
-FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
+FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams,
+                            const DayAir* dayAir = nullptr);
 
 // Flies every rocket on `jobs` threads (1: on the caller's; at most
 // usableProcessors(), platform/threads.h, is the useful count); results[i]
