@@ -41,6 +41,7 @@ FlightAir flightAir(const DayAir& air, double siteAltitude) {
     // rho = (p - e) / (Rd T) + e / (Rv T), with e / p held.
     double share = vapour / f.padPressure;
     f.densityFactor = ((1 - share) / dryAirGasConstant + share / vapourGasConstant);
+    f.exponent = isaGravity * f.densityFactor / isaLapseRate;
     f.padDensity = f.densityFactor * f.padPressure / f.padTemperature;
     f.padSound = std::sqrt(airHeatRatio * dryAirGasConstant * f.padTemperature);
     double site = siteAltitude < 0 ? 0 : siteAltitude;
@@ -50,6 +51,7 @@ FlightAir flightAir(const DayAir& air, double siteAltitude) {
     f.topPressure = top.pressure;
     f.topDensity = top.density;
     f.topSound = top.sound;
+    f.heightScale = isaGravity * f.densityFactor / f.topTemperature;
     return f;
 }
 
@@ -58,12 +60,12 @@ AirAtHeight airAt(const FlightAir& air, double h) {
     if (h <= air.tropopause) {
         double ratio = 1 - (isaLapseRate / air.padTemperature) * h;
         a.temperature = air.padTemperature * ratio;
-        a.pressure = air.padPressure * std::pow(ratio, pressureExponent);
-        a.density = air.padDensity * std::pow(ratio, pressureExponent - 1);
+        a.pressure = air.padPressure * std::pow(ratio, air.exponent);
+        a.density = air.padDensity * std::pow(ratio, air.exponent - 1);
         a.sound = air.padSound * std::sqrt(ratio);
         return a;
     }
-    double fall = std::exp((h - air.tropopause) * (-isaGravity / (dryAirGasConstant * air.topTemperature)));
+    double fall = std::exp((h - air.tropopause) * -air.heightScale);
     a.temperature = air.topTemperature;
     a.pressure = air.topPressure * fall;
     a.density = air.topDensity * fall;

@@ -315,9 +315,10 @@ inline double airDensity(double siteAltitude, double h) {
 // air. The vapour's share of the pressure (e/p) stays as at the pad. The
 // speed of sound is that of dry air at the temperature.
 //
-// Humidity is small: 100 % at 30 C lowers the density by 1.7 %, at 15 C by
-// 0.6 %, at 0 C by 0.2 %; it leaves the speed of sound as for dry air
-// (moist air's is at most 0.3 % higher at 30 C).
+// Humidity is small: at 1013 hPa, 100 % lowers the density by 1.6 % at 30 C,
+// 0.6 % at 15 C and 0.2 % at 0 C (the vapour's pressure share times 0.378);
+// the speed of sound stays that of dry air (moist air's is about 0.6 %
+// higher at 30 C and 100 %).
 //
 // The constants and their sources:
 //   ISO 2533:1975 and the U.S. Standard Atmosphere 1976: sea level 288.15 K
@@ -376,7 +377,9 @@ struct FlightAir {
     double topPressure;      // Pa, at the tropopause
     double topDensity;       // kg/m^3, at the tropopause
     double topSound;         // m/s
-    double densityFactor;    // rho = densityFactor p / T (moist air)
+    double densityFactor;    // rho = densityFactor p / T: 1 / R of the moist air
+    double exponent;         // g0 densityFactor / L: p = p0 (T / T0)^exponent
+    double heightScale;      // g0 densityFactor / T at the tropopause: p falls as exp(-heightScale z) above it
 };
 FlightAir flightAir(const DayAir& air, double siteAltitude);
 
@@ -393,9 +396,9 @@ AirAtHeight airAt(const FlightAir& air, double h);
 inline double dayAirDensity(const FlightAir& air, double h) {
     if (h < air.tropopause) {
         double ratio = 1 - (isaLapseRate / air.padTemperature) * h;
-        return air.padDensity * std::pow(ratio, isaGravity / (dryAirGasConstant * isaLapseRate) - 1);
+        return air.padDensity * std::pow(ratio, air.exponent - 1);
     }
-    return air.topDensity * std::exp((h - air.tropopause) * (-isaGravity / (dryAirGasConstant * air.topTemperature)));
+    return air.topDensity * std::exp((h - air.tropopause) * -air.heightScale);
 }
 
 inline double dayAirMach(const FlightAir& air, double h, double v) {

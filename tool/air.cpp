@@ -111,18 +111,13 @@ std::string airText(const AirChoice& choice, double siteAltitude) {
     const std::string standard = "ISA at " + groupedMetres(siteAltitude);
     if (!choice.given) return standard;
     const DayAir& air = choice.air;
-    std::string out;
-    if (std::isnan(air.temperature)) {
-        out = figureText(standardTemperature(siteAltitude) - celsiusZero, "%.1f C") + " (" + standard + ")";
-    } else {
-        out = figureText(air.temperature, "%.1f C");
-    }
-    if (std::isnan(air.pressure)) {
-        out += ", " + figureText(standardPressure(siteAltitude) / 100, "%.1f hPa") + " (" + standard + ")";
-    } else {
-        out += ", " + figureText(air.pressure, "%.1f hPa");
-    }
-    out += " at the pad";
+    bool noTemperature = std::isnan(air.temperature), noPressure = std::isnan(air.pressure);
+    double celsius = noTemperature ? standardTemperature(siteAltitude) - celsiusZero : air.temperature;
+    double hpa = noPressure ? standardPressure(siteAltitude) / 100 : air.pressure;
+    std::string out = figureText(celsius, "%.1f C") + ", " + figureText(hpa, "%.1f hPa") + " at the pad";
     if (air.humidity != 0) out += ", " + figureText(air.humidity, "%g") + " % humidity";
+    if (noTemperature && noPressure) out += " (the " + standard + ")";
+    else if (noTemperature) out += " (the temperature of the " + standard + ")";
+    else if (noPressure) out += " (the pressure of the " + standard + ")";
     return out;
 }

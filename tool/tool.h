@@ -194,8 +194,9 @@ inline const DayAir* flightDayAir(const AirChoice& choice) { return choice.given
 bool siteAltitudeFromPressure(const AirframeOptions& options, double padPressure, Airframe& figures);
 
 // The air as a line says it: "ISA at 1,401 m" for the standard atmosphere,
-// else "31.9 C, 861.7 hPa at the pad" with ", 40 % humidity" when not 0 and
-// " (ISA at 1,401 m)" after a figure the standard atmosphere gave.
+// else "31.9 C, 861.7 hPa at the pad", then ", 40 % humidity" when not 0,
+// then what the standard atmosphere gave: " (the pressure of the ISA at
+// 1,401 m)", " (the temperature of ...)" or " (the ISA at 1,401 m)".
 std::string airText(const AirChoice& choice, double siteAltitude);
 // "1,401 m": metres rounded, thousands grouped.
 std::string groupedMetres(double metres);
