@@ -11,6 +11,10 @@
 // and `summary`) is what rkt's own run flies and its report and charts read;
 // nothing here reads it. Every field is 0 at start.
 //
+// A rocket may name the day's air at its site (dayAir, see "the day's air"
+// below); without it a flight is in the standard atmosphere of the
+// environment's formulas, exactly as rkt's own run flies.
+//
 // A flight is vertical, from ignition until the rocket is back below the pad
 // (or t > flightTimeLimit, or a motor that never lifts the rocket has burnt
 // out).
