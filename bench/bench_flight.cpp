@@ -2,9 +2,12 @@
 // own tables and with both tables resampled to 8191 rows along the same
 // curves. The cost per step (items are steps) should be about the same.
 // The sweep's flights: flyFlight at 0.01 s with no listener, on records of
-// their own, as the apogee chart flies them.
+// their own, as the apogee chart flies them; and the same flight in the
+// day's air (the standard atmosphere's figures at the site, through the
+// day's law): its cost per step should be within 5 % of the default's.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "sim/sim.h"
@@ -75,15 +78,21 @@ void BM_FlightDenseTables(benchmark::State& bench) {
     flight(bench, dense);
 }
 
-void sweepFlight(benchmark::State& bench, Tables tables) {
+// Items are steps.
+void sweepFlight(benchmark::State& bench, Tables tables, const DayAir* dayAir = nullptr) {
     install(tables);
-    FlightTables checked = flightTables(rocket);
+    RocketParameters flown = rocket;
+    flown.dayAir = dayAir;
+    FlightTables checked = flightTables(flown);
+    double flightTime = 0;
     for (auto _ : bench) {
         FlightState s{};
         FlightSummary u{};
-        flyFlight(rocket, checked, s, u, 0.01, nullptr);
+        flyFlight(flown, checked, s, u, 0.01, nullptr);
         benchmark::DoNotOptimize(u.hmax);
+        flightTime = u.flightTime;
     }
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * std::llround(flightTime / 0.01));
 }
 
 // Two sweep flights (the rocket 10 % heavier in the second) in one loop;
@@ -105,6 +114,11 @@ void sweepFlightPair(benchmark::State& bench, Tables tables) {
 
 void BM_SweepFlightExample(benchmark::State& bench) {
     sweepFlight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
+}
+
+void BM_SweepFlightDayAir(benchmark::State& bench) {
+    static const DayAir standardFigures{std::nan(""), std::nan(""), 0};
+    sweepFlight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust}, &standardFigures);
 }
 
 void BM_SweepFlightPairExample(benchmark::State& bench) {
@@ -163,6 +177,7 @@ void BM_WholeFlightRecovered(benchmark::State& bench) {
 BENCHMARK(BM_WholeFlightBallistic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFlightRecovered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepFlightExample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepFlightDayAir)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightDenseTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightPairExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlightExample)->Unit(benchmark::kMillisecond);

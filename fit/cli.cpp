@@ -32,7 +32,16 @@ const char* const fitHelpText =
     "                         rkt adds compressibility\n"
     "  --drag FILE            a drag table instead: the fit is one factor on all\n"
     "                         of its Cd values\n"
-    "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
+    "  --site-altitude M      launch-site altitude above sea level (default: the\n"
+    "                         pad pressure's altitude in the standard atmosphere\n"
+    "                         when there is a pad pressure, else 0)\n"
+    "\n"
+    "The day's air (default: the log's pad air, else the standard atmosphere):\n"
+    "  --temperature C        at the pad, -60 to 60, instead of the log's\n"
+    "  --pressure HPA         at the pad, 300 to 1100, instead of the log's\n"
+    "  --humidity PCT         relative humidity, 0 to 100 (default 0)\n"
+    "  --standard-air         the standard atmosphere at the site's altitude; the\n"
+    "                         log's pressure and temperature are not used\n"
     "\n"
     "The flight:\n"
     "  LOG                    an altimeter log: CSV or text columns with a header\n"
@@ -62,8 +71,9 @@ const char* const fitHelpText =
     "From the log: the pad level (the median before lift-off), the lift-off (the\n"
     "first sample 10 m above the pad, which also sets the model's clock against\n"
     "the log's), and the apogee (the top of a running median over 0.5 s, so that\n"
-    "a kick of the ejection charge does not count). The search flies Cd values\n"
-    "from 0.05 to 5 (a factor from 0.05 to 5 with --drag).\n"
+    "a kick of the ejection charge does not count), and the pad's air (the medians\n"
+    "of its pressure and temperature columns over the pad samples). The search\n"
+    "flies Cd values from 0.05 to 5 (a factor from 0.05 to 5 with --drag).\n"
     "\n"
     "Example, the TeleMetrum log of a 139.7 mm rocket on a Cesaroni M1520, in the\n"
     "source tree:\n"
@@ -86,6 +96,7 @@ enum FitOptionCode {
     optionFeet,
     optionMetres,
     optionAltimeterError,
+    optionStandardAir,
     optionOutput,
     optionForce,
     optionChart,
@@ -111,6 +122,7 @@ const struct option fitOptions[fitOptionCount] = {
     {"feet", no_argument, nullptr, optionFeet},
     {"metres", no_argument, nullptr, optionMetres},
     {"altimeter-error", required_argument, nullptr, optionAltimeterError},
+    {"standard-air", no_argument, nullptr, optionStandardAir},
     {"output", required_argument, nullptr, optionOutput},
     {"force", no_argument, nullptr, optionForce},
     {"chart", required_argument, nullptr, optionChart},
@@ -134,7 +146,8 @@ std::string metresText(double value) {
 }  // namespace
 
 FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirframeOptions(fitOptions, fitOptionCount);
+    const std::vector<struct option> options = withAirOptions(withAirframeOptions(fitOptions, fitOptionCount));
+    AirOptions air{};
     bool given[fitOptionCount] = {};
     opterr = 0;
     optind = 0;  // a fresh scan, also when called again
@@ -149,6 +162,10 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
             if (!takeAirframeOption(code, optarg, settings.airframe, error)) {
                 return fitCommandError;
             }
+            continue;
+        }
+        if (isAirOption(code)) {
+            if (!takeAirOption(code, optarg, air, error)) return fitCommandError;
             continue;
         }
         if (code < optionMotorFile || code >= optionEnd) {
@@ -191,6 +208,7 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
                     return fitCommandError;
                 }
                 break;
+            case optionStandardAir: settings.standardAir = true; break;
             case optionOutput: settings.outputFile = value; break;
             case optionForce: settings.force = true; break;
             case optionChart: settings.chartFile = value; break;
@@ -213,6 +231,11 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         return fitCommandError;
     }
     if (!airframeFigures(settings.airframe, settings.figures, error)) {
+        return fitCommandError;
+    }
+    if (!airChoice(air, settings.air, error)) return fitCommandError;
+    if (settings.standardAir && settings.air.given) {
+        error = "give --standard-air or the day's air (--temperature, --pressure, --humidity), not both";
         return fitCommandError;
     }
     if (settings.motorFile.empty() && settings.motorName.empty()) {
@@ -318,9 +341,35 @@ int runFit(int argc, char** argv) {
         report.measuredApogee = settings.measuredApogee;
     }
 
+    // The air: the command line's figures, then the log's pad air for those not given.
+    report.air = settings.air;
+    if (!std::isnan(report.air.air.temperature)) report.temperatureFrom = "--temperature";
+    if (!std::isnan(report.air.air.pressure)) report.pressureFrom = "--pressure";
+    if (report.log != nullptr && !settings.standardAir) {
+        LogAir padAir;
+        if (!logPadAir(log, report.marks, padAir, error)) {
+            printError(settings.logFile + ": " + error);
+            return 2;
+        }
+        if (std::isnan(report.air.air.temperature) && !std::isnan(padAir.temperature)) {
+            report.air.air.temperature = padAir.temperature;
+            report.temperatureFrom = padAir.temperatureFrom;
+            report.air.given = true;
+            report.airFromLog = true;
+        }
+        if (std::isnan(report.air.air.pressure) && !std::isnan(padAir.pressure)) {
+            report.air.air.pressure = padAir.pressure;
+            report.pressureFrom = padAir.pressureFrom;
+            report.air.given = true;
+            report.airFromLog = true;
+        }
+    }
+    report.siteFromPressure = siteAltitudeFromPressure(settings.airframe, report.air.air.pressure, settings.figures);
+    const DayAir* dayAir = flightDayAir(report.air);
+
     double guess = table ? 1.0 : settings.figures.drag.cdValues.front();
     FitStatus status = fitDrag(*motor, settings.figures, table, guess, report.measuredApogee,
-                               settings.altimeterError, report.fit);
+                               settings.altimeterError, report.fit, dayAir);
     const char* quantity = table ? "drag factor" : "Cd";
     const std::string check = settings.apogeeOnly ? " (check the motor, the masses and the apogee)"
                                                   : " (check the motor, the masses and the log's unit)";
@@ -340,7 +389,7 @@ int runFit(int argc, char** argv) {
     const Airframe fitted = figuresWithDrag(settings.figures, table, report.fit.value);
     const RocketRows rows = rocketFor(*motor, fitted);
     double logAscent = report.log ? report.marks.apogeeTime - report.marks.liftoffTime : 0;
-    flyTrajectory(rows, 1.5 * std::max(report.fit.model.t, logAscent) + 5, report.path);
+    flyTrajectory(rows, 1.5 * std::max(report.fit.model.t, logAscent) + 5, report.path, dayAir);
     ++report.fit.flights;
     report.measuredApogeeTime = std::nan("");
     report.rms = std::nan("");

@@ -93,6 +93,12 @@ struct FlightLog {
     std::string timeName, altitudeName;  // the header's names, as written
     LengthUnit unit;                     // of the file's altitude column
     std::string unitReason;              // "the header", "the pressure column", "--feet", ...
+    // The air columns, when the header has them (the first name with
+    // "press", the first with the word "temperature" or "temp"): a value a
+    // sample, in the file's unit, NaN where its row gives no number.
+    std::string pressureName, temperatureName;
+    std::vector<double> pressure, temperature;
+    bool altos;  // the AltOS format: pressure in Pa, temperature in C
 };
 
 // At most this many samples within 0.5 s (10,000 a second).
@@ -136,6 +142,31 @@ struct FlightMarks {
 // false with "no lift-off: ..." or "no apogee: ..." (status 1).
 bool findFlightMarks(const FlightLog& log, FlightMarks& marks, std::string& error);
 
+// ---- the pad's air from the log ----
+//
+// The medians of the pressure and temperature columns over the pad samples
+// (those the pad level is the median of; the first sample for a log that
+// starts at lift-off), samples without a number left out.
+//   Pressure: the unit from the name ("Pa", "hPa", "mbar", "mb", "kPa",
+//   "atm", in brackets or after a '_'), else Pa for AltOS, else by the
+//   median's range: 30,000 to 110,000 Pa, 300 to 1,100 hPa, 30 to 110 kPa,
+//   0.3 to 1.1 atm. A column in none of these is not used.
+//   Temperature: "F", "degF", "Fahrenheit" or "C", "degC", "Celsius" in the
+//   name, else C for AltOS, else by the median's range: above 60 it can
+//   only be F (the highest temperature taken is 60 C), else C. An RRC3
+//   export says nothing: its temperature is read as C up to 60.
+struct LogAir {
+    double temperature;  // C; NaN: the log gives none
+    double pressure;     // hPa; NaN: the log gives none
+    std::string temperatureFrom, pressureFrom;  // "the log's 'temperature' in C (the AltOS format)"
+    size_t samples;      // the pad samples the medians are over (without a number left out)
+};
+
+// false when a median, in its unit, lies outside the range a day's air may
+// take: "the log's 'temperature' gives 75.0 C at the pad, outside -60 to 60
+// C (give --temperature, or --standard-air)".
+bool logPadAir(const FlightLog& log, const FlightMarks& marks, LogAir& air, std::string& error);
+
 // ---- the fit ----
 
 // The search range of the drag coefficient, and of the factor on a table.
@@ -149,7 +180,7 @@ Airframe figuresWithDrag(const Airframe& figures, bool table, double value);
 struct Apogee {
     double h, t;
 };
-Apogee flyApogee(const RocketRows& rows);
+Apogee flyApogee(const RocketRows& rows, const DayAir* dayAir = nullptr);
 
 struct FitResult {
     double value;                  // the Cd or the factor, 4 significant digits
@@ -167,8 +198,9 @@ enum FitStatus { fitFound, fitTooLow, fitTooHigh };
 // The search starts at `guess` and widens by steps of 1.5 until it brackets
 // the target. fitTooLow: even the least drag stays below the target;
 // fitTooHigh: even the most goes above it (result.model holds that flight).
+// Every flight flies in `dayAir` (null: the standard atmosphere).
 FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
-                  double errorPercent, FitResult& result);
+                  double errorPercent, FitResult& result, const DayAir* dayAir = nullptr);
 
 // The 4-significant-digit grid: the nearest value to x, and its text.
 double gridValue(double x);
@@ -180,7 +212,7 @@ struct Trajectory {
     std::vector<double> t, h;  // every step's start until `until`
     Apogee apogee;
 };
-void flyTrajectory(const RocketRows& rows, double until, Trajectory& path);
+void flyTrajectory(const RocketRows& rows, double until, Trajectory& path, const DayAir* dayAir = nullptr);
 
 // The model's time at which it first reaches `height` (interpolated between
 // steps); NaN when it never does.
@@ -248,6 +280,8 @@ void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Tr
 struct FitSettings {
     Airframe figures{};
     AirframeOptions airframe{};  // the option values as given, for the commands printed
+    AirChoice air{};             // --temperature, --pressure, --humidity
+    bool standardAir = false;    // --standard-air: the log's air columns are not used
     std::string motorFile, motorName;
     std::string catalogue;           // --catalogue; the bundled one when empty (without --motor-file)
     std::string logFile;             // empty with --apogee
@@ -282,6 +316,11 @@ struct FitReport {
     size_t ascentSamples;
     Trajectory path;
     const DescentFit* descent;   // null without --descent
+    // The air flown: the command line's figures, then the log's.
+    AirChoice air;
+    std::string temperatureFrom, pressureFrom;  // "--temperature", "the log's ...", "" for the ISA's
+    bool airFromLog;                            // a figure is the log's, over marks.padSamples
+    bool siteFromPressure;                      // the site's altitude is the pad pressure's
 };
 
 std::string formatReport(const FitReport& report);

@@ -165,8 +165,14 @@ int chosenColumn(const std::vector<std::string>& fields, const std::string& choi
     return -1;
 }
 
+bool isTemperatureName(const std::string& name) {
+    std::vector<std::string> outside, inside;
+    nameWords(name, outside, inside);
+    return hasWord(outside, "temperature") || hasWord(outside, "temp");
+}
+
 struct Header {
-    int timeColumn = -1, altitudeColumn = -1, pressureColumn = -1;
+    int timeColumn = -1, altitudeColumn = -1, pressureColumn = -1, temperatureColumn = -1;
     bool milliseconds = false;
 };
 
@@ -239,6 +245,12 @@ HeaderVerdict readHeader(const std::vector<std::string>& fields, const LogChoice
     for (size_t i = 0; i < fields.size(); ++i) {
         if (isPressureName(fields[i])) {
             header.pressureColumn = static_cast<int>(i);
+            break;
+        }
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (isTemperatureName(fields[i])) {
+            header.temperatureColumn = static_cast<int>(i);
             break;
         }
     }
@@ -321,6 +333,17 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
     }
     log.timeName = names[header.timeColumn];
     log.altitudeName = names[header.altitudeColumn];
+    if (header.pressureColumn >= 0) log.pressureName = names[header.pressureColumn];
+    if (header.temperatureColumn >= 0) log.temperatureName = names[header.temperatureColumn];
+    log.altos = lower(names[0]) == "version";
+    // A column of the air as the file gives it: NaN where a row gives no number.
+    auto airValue = [&](const std::vector<std::string>& fields, int column) {
+        double value = 0;
+        if (column < 0 || static_cast<size_t>(column) >= fields.size() || !parseNumber(fields[column], value) ||
+            !std::isfinite(value))
+            return std::nan("");
+        return value;
+    };
 
     std::vector<double> pressure;
     std::vector<int> sampleLines;  // for the altitude's limit, known once the unit is
@@ -348,6 +371,8 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
             return fail(lineNumber, "time " + formatNumber(t) + " s goes back from " + formatNumber(log.t.back()) + " s");
         log.t.push_back(t);
         log.h.push_back(h);
+        if (header.pressureColumn >= 0) log.pressure.push_back(airValue(fields, header.pressureColumn));
+        if (header.temperatureColumn >= 0) log.temperature.push_back(airValue(fields, header.temperatureColumn));
         sampleLines.push_back(lineNumber);
         if (pressureUsable) {
             double p = 0;

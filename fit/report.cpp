@@ -46,8 +46,10 @@ std::string optionWords(const char* name, const std::string& value) {
     return std::string("--") + name + " " + shellWord(value);
 }
 
-// The airframe as the user gave it, with the fitted drag in place of --cd.
-std::vector<std::string> airframeWords(const FitSettings& settings, const std::string& drag) {
+// The airframe as the user gave it, with the fitted drag in place of --cd
+// and the site's altitude when the pad pressure gave it.
+std::vector<std::string> airframeWords(const FitReport& report, const std::string& drag) {
+    const FitSettings& settings = *report.settings;
     const AirframeOptions& given = settings.airframe;
     auto slot = [](int code) { return code - optionDiameter; };
     std::vector<std::string> words;
@@ -57,6 +59,8 @@ std::vector<std::string> airframeWords(const FitSettings& settings, const std::s
     words.push_back(drag);
     if (given.given[slot(optionSiteAltitude)])
         words.push_back(optionWords("site-altitude", given.values[slot(optionSiteAltitude)]));
+    else if (report.siteFromPressure)
+        words.push_back(optionWords("site-altitude", format("%.0f", settings.figures.siteAltitude)));
     return words;
 }
 
@@ -154,6 +158,20 @@ std::string formatReport(const FitReport& report) {
     } else {
         out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
     }
+    if (report.air.given || settings.standardAir) {
+        out += "Air          " + airText(report.air, settings.figures.siteAltitude) +
+               (settings.standardAir ? " (--standard-air)" : "");
+        if (report.airFromLog)
+            out += report.marks.padSamples > 0
+                       ? " (the log's medians over " + std::to_string(report.marks.padSamples) + " pad samples)"
+                       : std::string(" (the log's first sample)");
+        out += "\n";
+        if (report.siteFromPressure)
+            out += "             site altitude " + groupedMetres(settings.figures.siteAltitude) +
+                   ", the pad pressure's in the standard atmosphere\n";
+        if (!report.temperatureFrom.empty()) out += "             temperature: " + report.temperatureFrom + "\n";
+        if (!report.pressureFrom.empty()) out += "             pressure: " + report.pressureFrom + "\n";
+    }
     std::string band = format("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
                               gridText(fit.bandHigh).c_str(), fit.bandHighOpen ? " or more" : "");
     const std::string tenPercent = table ? "a 10 % larger factor" : "10 % more Cd";
@@ -210,7 +228,7 @@ std::string formatReport(const FitReport& report) {
                       terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
                       settings.outputFile.empty() ? "" : "; the rkt.par written holds it already");
     } else {
-        std::vector<std::string> airframe = airframeWords(settings, optionWords("cd", gridText(fit.value)));
+        std::vector<std::string> airframe = airframeWords(report, optionWords("cd", gridText(fit.value)));
         std::vector<std::string> par = motor;
         par.insert(par.end(), airframe.begin(), airframe.end());
         par.push_back("--output rkt.par");

@@ -55,6 +55,7 @@ struct Search {
     const Motor& motor;
     const Airframe& figures;
     bool table;
+    const DayAir* dayAir;
     std::map<double, Apogee> flown;
     int flights = 0;
 };
@@ -64,7 +65,8 @@ Apogee apogeeAt(Search& search, double value) {
     auto found = search.flown.find(value);
     if (found != search.flown.end()) return found->second;
     ++search.flights;
-    Apogee apogee = flyApogee(rocketFor(search.motor, figuresWithDrag(search.figures, search.table, value)));
+    Apogee apogee =
+        flyApogee(rocketFor(search.motor, figuresWithDrag(search.figures, search.table, value)), search.dayAir);
     search.flown[value] = apogee;
     return apogee;
 }
@@ -148,9 +150,9 @@ void recordStep(void* context, const FlightState& s, const FlightSummary&) {
 }
 
 // One flight of the rocket on records of its own; `listener` may be null.
-Apogee flyRows(const RocketRows& rows, const FlightListener* listener) {
+Apogee flyRows(const RocketRows& rows, const FlightListener* listener, const DayAir* dayAir) {
     RocketFlights flights;
-    prepareFlights(flights, rows);
+    prepareFlights(flights, rows, dayAir);
     flyRocketFlight(flights, listener);
     return Apogee{flights.summary.hmax, flights.summary.tHmax};
 }
@@ -174,12 +176,12 @@ Airframe figuresWithDrag(const Airframe& figures, bool table, double value) {
     return result;
 }
 
-Apogee flyApogee(const RocketRows& rows) { return flyRows(rows, nullptr); }
+Apogee flyApogee(const RocketRows& rows, const DayAir* dayAir) { return flyRows(rows, nullptr, dayAir); }
 
 FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
-                  double errorPercent, FitResult& result) {
+                  double errorPercent, FitResult& result, const DayAir* dayAir) {
     result = FitResult{};
-    Search search{motor, figures, table, {}, 0};
+    Search search{motor, figures, table, dayAir, {}, 0};
     double start = gridValue(std::clamp(std::isfinite(guess) ? guess : 1.0, lowestDrag, highestDrag));
     double low = start, high = start;
     FitStatus status = fitFound;
@@ -204,17 +206,17 @@ FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, doubl
     result.bandHigh = result.bandHighOpen ? highestDrag : solve(search, lower, low, high);
 
     ++search.flights;
-    Apogee more = flyApogee(rocketFor(motor, figuresWithDrag(figures, table, result.value * 1.1)));
+    Apogee more = flyApogee(rocketFor(motor, figuresWithDrag(figures, table, result.value * 1.1)), dayAir);
     result.tenPercentChange = (more.h - result.model.h) / result.model.h * 100;
     result.flights = search.flights;
     return fitFound;
 }
 
-void flyTrajectory(const RocketRows& rows, double until, Trajectory& path) {
+void flyTrajectory(const RocketRows& rows, double until, Trajectory& path, const DayAir* dayAir) {
     path = Trajectory{};
     Recording recording{&path, until};
     FlightListener listener = stepListener(recordStep, &recording);
-    path.apogee = flyRows(rows, &listener);
+    path.apogee = flyRows(rows, &listener, dayAir);
 }
 
 double timeAtHeight(const Trajectory& path, double height) {

@@ -28,7 +28,13 @@ const char* const guideHelpText =
     "  --dry-mass KG          the rocket without its motor, in kg (required)\n"
     "  --cd CD                one drag coefficient; rkt adds compressibility\n"
     "  --drag FILE            a drag table instead: rows of Mach and Cd\n"
-    "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
+    "  --site-altitude M      launch-site altitude above sea level (default 0; with\n"
+    "                         --pressure, the pad pressure's altitude)\n"
+    "\n"
+    "The day's air (default: the standard atmosphere at the site's altitude):\n"
+    "  --temperature C        at the pad, -60 to 60; it falls by 6.5 C a km above\n"
+    "  --pressure HPA         at the pad, 300 to 1100 (default: the standard one)\n"
+    "  --humidity PCT         relative humidity, 0 to 100 (default 0)\n"
     "\n"
     "The launch:\n"
     "  --rod M                launch rod length, above 0 (default 1)\n"
@@ -247,10 +253,11 @@ const NumberSetting* numberSetting(int code) {
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
-    const std::vector<struct option> options = guideOptionTable();
+    const std::vector<struct option> options = withAirOptions(guideOptionTable());
     bool allColumns = false;
 
     AirframeOptions airframe{};
+    AirOptions air{};
     bool given[guideOptionCount] = {};
     bool help = false, version = false;
     if (argc <= 1) return commandUsage;
@@ -271,6 +278,10 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         }
         if (isRecoveryOption(code)) {
             if (!takeRecoveryOption(code, optarg, settings.recovery, error)) return commandError;
+            continue;
+        }
+        if (isAirOption(code)) {
+            if (!takeAirOption(code, optarg, air, error)) return commandError;
             continue;
         }
         if (code < optionRod || code >= optionEnd) {
@@ -376,6 +387,8 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
     if (version) return commandVersion;
     for (int i = optind; i < argc; ++i) settings.sources.push_back(argv[i]);
     if (!airframeFigures(airframe, settings.figures, error)) return commandError;
+    if (!airChoice(air, settings.air, error)) return commandError;
+    siteAltitudeFromPressure(airframe, settings.air.air.pressure, settings.figures);
     if (!checkRecoveryOptions(settings.recovery, error)) return commandError;
     if (given[optionContestAltitude - optionRod] != given[optionContestDuration - optionRod]) {
         error = "give --contest-altitude FT and --contest-duration LO-HI together";
@@ -481,7 +494,7 @@ int runGuide(int argc, char** argv) {
     const ContestRules rules{settings.contestAltitude, settings.contestLow, settings.contestHigh,
                              settings.contestTimeFactor};
     FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed, &settings.recovery,
-                    std::isnan(settings.contestAltitude) ? nullptr : &rules};
+                    std::isnan(settings.contestAltitude) ? nullptr : &rules, flightDayAir(settings.air)};
     if (!flyRockets(rockets, plan, jobs, flights, fallback, error)) {
         printError(error);
         return 1;
@@ -495,6 +508,8 @@ int runGuide(int argc, char** argv) {
 
     std::vector<int> columns = runColumns(rows, settings);
     std::string text = settings.csv ? formatCsv(rows, columns, standardOutputCsv()) : formatTable(rows, columns);
+    // The day's air heads the table; without it the table is as it always was.
+    if (!settings.csv && settings.air.given) text = "Air: " + airText(settings.air, settings.figures.siteAltitude) + "\n\n" + text;
     int status = 0;
     if (!writeStandardOutput(text)) {
         printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));

@@ -264,7 +264,7 @@ GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
 
 void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {
     RocketFlights flights;
-    prepareFlights(flights, guide.rows);
+    prepareFlights(flights, guide.rows, plan.dayAir);
     FlightFigures bare = flyOnce(flights, guide, plan.rodLength, guide.rows.launchMass);
     result = FlightResult{};
     result.apogee = bare.apogee;
@@ -296,8 +296,8 @@ void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& r
     result.done = 1;
 }
 
-FlightFigures ballastFlight(const GuideRocket& guide, double rodLength, int64_t grams) {
+FlightFigures ballastFlight(const GuideRocket& guide, double rodLength, int64_t grams, const DayAir* dayAir) {
     RocketFlights flights;
-    prepareFlights(flights, guide.rows);
+    prepareFlights(flights, guide.rows, dayAir);
     return flyOnce(flights, guide, rodLength, guide.rows.launchMass + static_cast<double>(grams) / 1000.0);
 }

@@ -76,6 +76,7 @@ constexpr int guideChartMotorLimit = 960;
 
 struct GuideSettings {
     Airframe figures{};
+    AirChoice air{};                  // --temperature, --pressure, --humidity
     double rodLength = 1;             // m, --rod, above 0
     double minRodSpeed = 15;          // m/s, --min-rod-speed
     double delayTolerance = 2;        // s, --delay-tolerance
@@ -164,6 +165,7 @@ struct FlightPlan {
     double minRodSpeed = 0;  // m/s, the slowest speed off the rod a ballast may leave
     const RecoveryOptions* recovery = nullptr;  // null or no device: no way down
     const ContestRules* contest = nullptr;      // null: no contest
+    const DayAir* dayAir = nullptr;  // the day's air; null: the standard atmosphere
 };
 
 enum BallastState : int32_t {
@@ -255,7 +257,8 @@ struct FlightResult {
 void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& result);
 
 // One flight of the rocket with `grams` of ballast (on records of its own).
-FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
+FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams,
+                            const DayAir* dayAir = nullptr);
 
 // The way down of the rocket at `launchMass` kg with the plan's recovery
 // (its ascent as `apogeeTime` found it), the first device at the motor's

@@ -42,6 +42,10 @@ const char* const helpText =
     "  --drag FILE         a drag table instead: rows of Mach and Cd,\n"
     "                      \"#\" starts a comment\n"
     "  --site-altitude M   launch-site altitude above sea level (default 0)\n"
+    "  --temperature C, --pressure HPA, --humidity PCT\n"
+    "                      refused: rkt.par has no place for the day's air (rkt\n"
+    "                      flies the standard atmosphere); rkt-guide and rkt-fit\n"
+    "                      take them\n"
     "  --output FILE       write FILE instead of standard output\n"
     "  --force             replace an existing output file\n"
     "  --help              print this help and exit\n"
@@ -105,7 +109,7 @@ int slotOf(int code) { return code == optEng ? optMotorFile - 0x200 : code - 0x2
 
 // Fills `line`; on a malformed command line puts the message into `error`.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error) {
-    const std::vector<struct option> table = withAirframeOptions(parOptions, parOptionCount);
+    const std::vector<struct option> table = withAirOptions(withAirframeOptions(parOptions, parOptionCount));
     opterr = 0;
     optind = 0;  // start afresh, also when called more than once
     for (;;) {
@@ -118,6 +122,13 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         if (isAirframeOption(code)) {
             if (!takeAirframeOption(code, optarg, line.airframe, error)) return false;
             continue;
+        }
+        if (isAirOption(code)) {
+            // Dropping it would write a file that flies other air than asked for.
+            error = optionName(table.data(), code) +
+                    ": rkt.par has no place for the day's air (rkt flies the standard atmosphere at the "
+                    "site's altitude); give it to rkt-guide or rkt-fit";
+            return false;
         }
         int slot = slotOf(code);
         std::string name = optionName(table.data(), code);

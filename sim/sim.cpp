@@ -200,15 +200,30 @@ struct Heard {
     }
 };
 
+// The air a flight flies in, chosen once a flight: the standard
+// atmosphere of the formulas above, or the day's.
+struct StandardAir {
+    double mach(const RocketParameters& flown, double h, double v) const {
+        return machNumber(flown.siteAltitude, h, v);
+    }
+    double density(const RocketParameters& flown, double h) const { return airDensity(flown.siteAltitude, h); }
+};
+
+struct TheDaysAir {
+    FlightAir air;
+    double mach(const RocketParameters&, double h, double v) const { return dayAirMach(air, h, v); }
+    double density(const RocketParameters&, double h) const { return dayAirDensity(air, h); }
+};
+
 // One step of the flight; flightGoesOn, or why the flight has ended (this
 // step or before it).
-template <typename Watch>
+template <typename Watch, typename Air>
 [[gnu::always_inline]] inline FlightEnd flightStep(FlightState& s, FlightSummary& u, FlightTables& tables,
                                                    bool& liftedOff, bool& fastest, const RocketParameters& flown,
-                                                   double dt, Watch& watch) {
+                                                   double dt, Watch& watch, const Air& air) {
     if (!(s.h >= 0)) return endBelowPad;
     double ds = dt * s.v;
-    s.mach = machNumber(flown.siteAltitude, s.h, s.v);
+    s.mach = air.mach(flown, s.h, s.v);
     dragCoefficient(flown.dragTable, tables.mach, s.mach, s.cd);
     thrustAt(flown, tables.time, s.t, s.Fe);
     // The mass comes before the sums (it does not depend on them): a
@@ -218,7 +233,7 @@ template <typename Watch>
     if (!(s.m > 0)) return endNoMass;
     u.Ic = s.Fe * dt + u.Ic;
     u.E = s.Fe * ds + u.E;
-    s.rho = airDensity(flown.siteAltitude, s.h);
+    s.rho = air.density(flown, s.h);
     s.Fg = -s.m * standardGravity;
     s.Fa = 0.5 * watch.area(flown) * s.cd * s.rho * s.v * s.v;
     // Deployed recovery devices: their own drag, added only while there is some.
@@ -280,21 +295,28 @@ void endFlight(const FlightState& s, FlightSummary& u, const RocketParameters& f
     u.Isp = weight == 0 ? 0 : u.Ic / weight;
 }
 
-template <typename Watch>
-FlightEnd fly(const RocketParameters& flown, FlightTables tables, FlightState& record, FlightSummary& results,
-              double dt, Watch& watch) {
+template <typename Watch, typename Air>
+FlightEnd flyIn(const RocketParameters& flown, FlightTables tables, FlightState& record, FlightSummary& results,
+                double dt, Watch& watch, const Air& air) {
     // Locals, written back when the flight ends.
     FlightState s = record;
     FlightSummary u = results;
     bool liftedOff, fastest;
     beginFlight(s, u, liftedOff, fastest);
     FlightEnd end;
-    while ((end = flightStep(s, u, tables, liftedOff, fastest, flown, dt, watch)) == flightGoesOn) {
+    while ((end = flightStep(s, u, tables, liftedOff, fastest, flown, dt, watch, air)) == flightGoesOn) {
     }
     endFlight(s, u, flown);
     record = s;
     results = u;
     return end;
+}
+
+template <typename Watch>
+FlightEnd fly(const RocketParameters& flown, FlightTables tables, FlightState& record, FlightSummary& results,
+              double dt, Watch& watch) {
+    if (flown.dayAir == nullptr) return flyIn(flown, tables, record, results, dt, watch, StandardAir{});
+    return flyIn(flown, tables, record, results, dt, watch, TheDaysAir{flightAir(*flown.dayAir, flown.siteAltitude)});
 }
 
 }  // namespace
@@ -318,6 +340,11 @@ void flyFlight(const RocketParameters& flown, FlightTables tables, FlightState& 
 void flyTwoFlights(const RocketParameters& flownA, FlightTables tablesA, FlightState& stateA,
                    FlightSummary& summaryA, const RocketParameters& flownB, FlightTables tablesB,
                    FlightState& stateB, FlightSummary& summaryB, double dt) {
+    if (flownA.dayAir != nullptr || flownB.dayAir != nullptr) {
+        flyFlight(flownA, tablesA, stateA, summaryA, dt, nullptr);
+        flyFlight(flownB, tablesB, stateB, summaryB, dt, nullptr);
+        return;
+    }
     // Each flight's locals held together: the compiler keeps both flights'
     // in registers better so.
     struct Flying {
@@ -330,13 +357,14 @@ void flyTwoFlights(const RocketParameters& flownA, FlightTables tablesA, FlightS
     beginFlight(a.s, a.u, a.liftedOff, a.fastest);
     beginFlight(b.s, b.u, b.liftedOff, b.fastest);
     Unheard unheard;
+    StandardAir air;
     bool goA = true, goB = true;
     while (goA && goB) {
-        goA = flightStep(a.s, a.u, a.tables, a.liftedOff, a.fastest, flownA, dt, unheard) == flightGoesOn;
-        goB = flightStep(b.s, b.u, b.tables, b.liftedOff, b.fastest, flownB, dt, unheard) == flightGoesOn;
+        goA = flightStep(a.s, a.u, a.tables, a.liftedOff, a.fastest, flownA, dt, unheard, air) == flightGoesOn;
+        goB = flightStep(b.s, b.u, b.tables, b.liftedOff, b.fastest, flownB, dt, unheard, air) == flightGoesOn;
     }
-    while (goA) goA = flightStep(a.s, a.u, a.tables, a.liftedOff, a.fastest, flownA, dt, unheard) == flightGoesOn;
-    while (goB) goB = flightStep(b.s, b.u, b.tables, b.liftedOff, b.fastest, flownB, dt, unheard) == flightGoesOn;
+    while (goA) goA = flightStep(a.s, a.u, a.tables, a.liftedOff, a.fastest, flownA, dt, unheard, air) == flightGoesOn;
+    while (goB) goB = flightStep(b.s, b.u, b.tables, b.liftedOff, b.fastest, flownB, dt, unheard, air) == flightGoesOn;
     endFlight(a.s, a.u, flownA);
     endFlight(b.s, b.u, flownB);
     stateA = a.s;

@@ -11,6 +11,10 @@
 // and `summary`) is what rkt's own run flies and its report and charts read;
 // nothing here reads it. Every field is 0 at start.
 //
+// A rocket may name the day's air at its site (dayAir, see "the day's air"
+// below); without it a flight is in the standard atmosphere of the
+// environment's formulas, exactly as rkt's own run flies.
+//
 // A flight is vertical, from ignition until the rocket is back below the pad
 // (or t > flightTimeLimit, or a motor that never lifts the rocket has burnt
 // out).
@@ -49,6 +53,8 @@ constexpr double reportStep = 0.001;      // s, the step of rkt's report, its ti
 
 // ---- the records ----
 
+struct DayAir;  // the day's air, below
+
 struct DragTable {
     int16_t rows;
     double* machValues;
@@ -70,6 +76,7 @@ struct RocketParameters {
     ThrustCurve thrustCurve;
     double maxThrust;       // N, largest thrust of the curve, at least 0
     double burnTime;        // s, time of the last thrust row
+    const DayAir* dayAir;   // the day's air at the site; null: the standard atmosphere as below
 };
 
 struct FlightState {
@@ -370,4 +377,107 @@ inline double airDensity(double siteAltitude, double h) {
     double H = altitudeAboveSeaLevel(siteAltitude, h);
     if (H <= 11000) return std::pow(1 - 2.2558e-05 * H, 4.2556) * 1.225;
     return std::exp((H - 11000) * (-0.0001576884144)) * 0.36394;
+}
+
+// ---- the day's air ----
+//
+// A flight whose rocket names a DayAir flies in it instead of the formulas
+// above (which stay the default, exactly as they are): the temperature at
+// the pad, the pressure at the pad and the relative humidity, each optional.
+// Above the pad the temperature falls by the standard lapse rate up to the
+// tropopause at 11 km above sea level and holds there; pressure follows
+// hydrostatically (dp/dz = -rho g0) and density from the gas law of moist
+// air. The vapour's share of the pressure (e/p) stays as at the pad. The
+// speed of sound is that of dry air at the temperature.
+//
+// Humidity is small: at 1013 hPa, 100 % lowers the density by 1.6 % at 30 C,
+// 0.6 % at 15 C and 0.2 % at 0 C (the vapour's pressure share times 0.378);
+// the speed of sound stays that of dry air (moist air's is about 0.6 %
+// higher at 30 C and 100 %).
+//
+// The constants and their sources:
+//   ISO 2533:1975 and the U.S. Standard Atmosphere 1976: sea level 288.15 K
+//   and 101325 Pa, lapse rate 6.5 K/km up to 11 km, g0 9.80665 m/s^2, the
+//   gas constant of dry air 287.05287 J/(kg K), the ratio of specific heats
+//   1.4; vapour: 461.5 J/(kg K); the saturation vapour pressure over water by
+//   the Magnus form of Alduchov and Eskridge (1996), 6.1094 exp(17.625 T /
+//   (T + 243.04)) hPa with T in C.
+// The default path's constants are these rounded (2.2558e-05 = 0.0065 /
+// 288.15, 4.2556 = g0 / (R L) - 1) with a linear speed of sound.
+
+constexpr double isaSeaLevelTemperature = 288.15;  // K
+constexpr double isaSeaLevelPressure = 101325;     // Pa
+constexpr double isaLapseRate = 0.0065;            // K/m
+constexpr double isaTropopause = 11000;            // m above sea level
+constexpr double isaGravity = 9.80665;             // m/s^2
+constexpr double dryAirGasConstant = 287.05287;    // J/(kg K)
+constexpr double vapourGasConstant = 461.5;        // J/(kg K)
+constexpr double airHeatRatio = 1.4;
+constexpr double celsiusZero = 273.15;             // K
+
+// The ranges a tool takes (both ends included); outside them the formulas
+// still run, without meaning.
+constexpr double lowestAirTemperature = -60, highestAirTemperature = 60;  // C
+constexpr double lowestAirPressure = 300, highestAirPressure = 1100;      // hPa
+constexpr double lowestHumidity = 0, highestHumidity = 100;               // %
+
+// The description: NaN for a temperature or pressure not given (then the
+// standard atmosphere's at the site's altitude); humidity 0 for dry air.
+struct DayAir {
+    double temperature;  // C at the pad
+    double pressure;     // hPa at the pad
+    double humidity;     // % relative, at the pad
+};
+
+// The standard atmosphere at an altitude above sea level (below sea level
+// counts as sea level): K and Pa; and the altitude in m of a pressure in
+// hPa (its pressure altitude, in the troposphere).
+double standardTemperature(double altitude);
+double standardPressure(double altitude);
+double pressureAltitude(double pressure);
+
+// Saturation vapour pressure over water in hPa at a temperature in C.
+double saturationVapourPressure(double temperature);
+
+// The air of a flight, worked out once from the description and the site's
+// altitude: at the pad, and at the tropopause (its height above the pad,
+// 0 for a pad above it).
+struct FlightAir {
+    double padTemperature;   // K
+    double padPressure;      // Pa
+    double padDensity;       // kg/m^3
+    double padSound;         // m/s
+    double tropopause;       // m above the pad
+    double topTemperature;   // K, from the tropopause on
+    double topPressure;      // Pa, at the tropopause
+    double topDensity;       // kg/m^3, at the tropopause
+    double topSound;         // m/s
+    double densityFactor;    // rho = densityFactor p / T: 1 / R of the moist air
+    double exponent;         // g0 densityFactor / L: p = p0 (T / T0)^exponent
+    double heightScale;      // g0 densityFactor / T at the tropopause: p falls as exp(-heightScale z) above it
+};
+FlightAir flightAir(const DayAir& air, double siteAltitude);
+
+// The air at height h above the pad.
+struct AirAtHeight {
+    double temperature;  // K
+    double pressure;     // Pa
+    double density;      // kg/m^3
+    double sound;        // m/s
+};
+AirAtHeight airAt(const FlightAir& air, double h);
+
+// The two a step needs, as airAt gives them.
+inline double dayAirDensity(const FlightAir& air, double h) {
+    if (h < air.tropopause) {
+        double ratio = 1 - (isaLapseRate / air.padTemperature) * h;
+        return air.padDensity * std::pow(ratio, air.exponent - 1);
+    }
+    return air.topDensity * std::exp((h - air.tropopause) * -air.heightScale);
+}
+
+inline double dayAirMach(const FlightAir& air, double h, double v) {
+    double c = h < air.tropopause ? air.padSound * std::sqrt(1 - (isaLapseRate / air.padTemperature) * h)
+                                  : air.topSound;
+    return std::fabs(v) / c;
 }

@@ -17,9 +17,10 @@ RocketParameters rocketParameters(const RocketRows& rows, std::vector<double>& m
     return parameters;
 }
 
-void prepareFlights(RocketFlights& flights, const RocketRows& rows) {
+void prepareFlights(RocketFlights& flights, const RocketRows& rows, const DayAir* dayAir) {
     flights.rocket = completedRocket(
         rocketParameters(rows, flights.machValues, flights.cdValues, flights.timeValues, flights.thrustValues));
+    flights.rocket.dayAir = dayAir;
     flights.state = FlightState{};
     flights.summary = FlightSummary{};
 }

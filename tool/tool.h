@@ -2,10 +2,10 @@
 // messages with the program's name, numeric options and the messages for
 // options getopt_long did not take, the airframe options, finding and
 // reading the motor catalogue, writing standard output, the CSV's text
-// fields, the recovery options and the recovery they describe, a rocket
-// flown through sim/ as rkt flies it, the text of rkt.par and writing it,
-// and what the charts share (steps, text, lines, saving and showing the
-// picture).
+// fields, the recovery options and the recovery they describe, the day's
+// air options, a rocket flown through sim/ as rkt flies it, the text of
+// rkt.par and writing it, and what the charts share (steps, text, lines,
+// saving and showing the picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
@@ -252,6 +252,63 @@ Recovery recoveryFor(const RecoveryOptions& options, double ejectionTime, double
 // The Cd·S of a canopy of `diameter` mm with `cd`.
 double canopyArea(double diameter, double cd);
 
+// ---- the day's air options every tool takes ----
+//
+//   --temperature C   at the pad, -60 to 60
+//   --pressure HPA    at the pad, 300 to 1100 (default: the standard
+//                     atmosphere's at the site's altitude)
+//   --humidity PCT    relative, 0 to 100 (default 0)
+//
+// Without any of them a tool flies the standard atmosphere exactly as rkt
+// does. A tool appends airOptions to its table (withAirOptions, on a table
+// of withAirframeOptions), hands the codes for which isAirOption holds to
+// takeAirOption and calls airChoice after the loop. Errors are usage errors.
+enum AirOptionCode { optionTemperature = 0x1C0, optionPressure, optionHumidity };
+constexpr int airOptionCount = 3;
+extern const struct option airOptions[airOptionCount];
+// `table` (ended by its zero entry) with airOptions before that entry.
+std::vector<struct option> withAirOptions(std::vector<struct option> table);
+
+// Zero-initialise: AirOptions options{};
+struct AirOptions {
+    bool given[airOptionCount];
+    std::string values[airOptionCount];
+};
+
+bool isAirOption(int code);
+// "--temperature is given twice", "--pressure needs a value".
+bool takeAirOption(int code, const char* value, AirOptions& options, std::string& error);
+
+// The air of a run: `given` when any figure was given; `air` has NaN for
+// a temperature or pressure not given and 0 for humidity not given.
+struct AirChoice {
+    bool given;
+    DayAir air;
+};
+// "--temperature: 'x' is not a number", "--pressure: 1200 is outside 300 to
+// 1100 hPa".
+bool airChoice(const AirOptions& options, AirChoice& choice, std::string& error);
+// "" when `value` lies in the range of the figure of option `code`, else
+// "is outside -60 to 60 C" (or hPa, %).
+std::string airRangeProblem(int code, double value);
+
+// The day's air of a flight: null for the standard atmosphere.
+inline const DayAir* flightDayAir(const AirChoice& choice) { return choice.given ? &choice.air : nullptr; }
+
+// Without --site-altitude a pad pressure (hPa; NaN: none) gives the site's
+// altitude: its pressure altitude in the standard atmosphere
+// (pressureAltitude, sim.h). True when it did so: figures.siteAltitude is
+// that altitude.
+bool siteAltitudeFromPressure(const AirframeOptions& options, double padPressure, Airframe& figures);
+
+// The air as a line says it: "ISA at 1,401 m" for the standard atmosphere,
+// else "31.9 C, 861.7 hPa at the pad", then ", 40 % humidity" when not 0,
+// then what the standard atmosphere gave: " (the pressure of the ISA at
+// 1,401 m)", " (the temperature of ...)" or " (the ISA at 1,401 m)".
+std::string airText(const AirChoice& choice, double siteAltitude);
+// "1,401 m": metres rounded, thousands grouped.
+std::string groupedMetres(double metres);
+
 // ---- flights ----
 //
 // Every tool flies as rkt flies rkt.par (sim.h): the rows of rocketFor
@@ -275,7 +332,8 @@ struct RocketFlights {
     FlightState state;
     FlightSummary summary;
 };
-void prepareFlights(RocketFlights& flights, const RocketRows& rows);
+// `dayAir` (null: the standard atmosphere) must outlive the flights.
+void prepareFlights(RocketFlights& flights, const RocketRows& rows, const DayAir* dayAir = nullptr);
 
 // One flight of the rocket at reportStep, its tables' intervals afresh;
 // `listener` may be null. The figures are in flights.summary.

@@ -288,6 +288,33 @@ TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
     EXPECT_NE(byDefault.out.find("motors/a.eng"), std::string::npos) << byDefault.out;
 }
 
+TEST_F(GuideRun, TheDaysAirHeadsTheTableAndWarmAirFliesHigher) {
+    const std::vector<std::string> rocket{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5",
+                                          "--columns", "motor,apogee_m", "--csv", "--site-altitude", "1400",
+                                          (motorFixtures / "Loki_K830-SF.eng").string()};
+    auto with = [&](std::vector<std::string> air) {
+        air.insert(air.end(), rocket.begin(), rocket.end());
+        return air;
+    };
+    ProgramRun standard = guide(with({})), cool = guide(with({"--humidity", "0"})),
+               warm = guide(with({"--temperature", "25.9"}));
+    ASSERT_EQ(warm.status, 0) << warm.err;
+    double apogees[3];
+    int i = 0;
+    for (const ProgramRun* run : {&standard, &cool, &warm}) apogees[i++] = std::stod(csvRows(run->out).at(0).at("apogee_m"));
+    EXPECT_LT(std::fabs(apogees[1] / apogees[0] - 1), 1e-3);  // the day's law on the standard figures
+    EXPECT_GT(apogees[2] / apogees[1], 1.02);                  // 20 C warmer at the same pressure
+
+    std::vector<std::string> table = rocket;
+    table.erase(std::find(table.begin(), table.end(), "--csv"));
+    table.insert(table.begin(), {"--temperature", "25.9"});
+    ProgramRun headed = guide(table);
+    EXPECT_EQ(headed.out.rfind("Air: 25.9 C, 856.0 hPa at the pad (the pressure of the ISA at 1,400 m)\n\nmotor", 0), 0u)
+        << headed.out;
+    table.erase(table.begin(), table.begin() + 2);
+    EXPECT_EQ(guide(table).out.rfind("motor", 0), 0u);  // no heading in the standard atmosphere
+}
+
 TEST_F(GuideRun, CommandLineErrorsAndStatus) {
     writeFile(root / "bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
     fs::create_directory(root / "only-bad");
@@ -307,6 +334,8 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         {{"--=x", motors}, true, 2, "unknown option '--=x'"},
         {{"--m", "1", motors}, true, 2, "option '--m' is ambiguous: --min-rod-speed, --max-altitude, --mount-"},
         {{"--rod", "abc", motors}, true, 2, "--rod: 'abc' is not a number"},
+        {{"--humidity", "101", motors}, true, 2, "--humidity: 101 is outside 0 to 100 %"},
+        {{"--pressure", "1e3x", motors}, true, 2, "--pressure: '1e3x' is not a number"},
         {{"--max-altitude", "-5", motors}, true, 2, "--max-altitude: -5 is not positive"},
         {{"--rod", "0", motors}, true, 2, "--rod: 0 is not positive"},
         {{"--delay-tolerance", "-1", motors}, true, 2, "--delay-tolerance: -1 is negative"},

@@ -254,6 +254,9 @@ TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
         {with({"--eng", "motors.eng", "--site-altitude", "high"}),
          "rkt-par: --site-altitude: 'high' is not a number\n"},
         {with({"--eng", "motors.eng", "--colour", "red"}), "rkt-par: unknown option '--colour'\n"},
+        {with({"--eng", "motors.eng", "--temperature", "30"}),
+         "rkt-par: --temperature: rkt.par has no place for the day's air (rkt flies the standard atmosphere at "
+         "the site's altitude); give it to rkt-guide or rkt-fit\n"},
         {with({"--eng", "motors.eng", "extra"}), "rkt-par: unexpected argument 'extra'\n"},
         {with({"--eng", "motors.eng", "--eng", "motors.eng"}), "rkt-par: --eng is given twice\n"},
         {with({"--eng=", "motors.eng"}), "rkt-par: --eng needs a value\n"},
