@@ -18,8 +18,10 @@
 //              the end it takes when memory runs out.
 //  memstream.h a read-only C stream over bytes in memory.
 //
-// One file per operating system behind the same headers: NAME_win.cpp
-// stands in for NAME.cpp on Windows.
+// One file per operating system behind the same headers: NAME_win.cpp is
+// built on Windows, NAME_posix.cpp everywhere else; NAME.cpp, where there is
+// one, holds what does not depend on the system and is built everywhere.
+// Code for one system lives here and nowhere else.
 //
 // Nothing here knows of rockets or charts.
 #pragma once

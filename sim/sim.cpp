@@ -1,3 +1,4 @@
+// The simulation: the flight record, the environment model and the integrator.
 #include "sim/sim.h"
 
 #include <pthread.h>
