@@ -2,8 +2,8 @@
 //
 // runProgram does the whole job once: read "rkt.par", write "rkt.out", then
 // the three charts with a key pause after each; it returns the exit status
-// (1 for Esc at a pause, else 0, also after the one message for a missing or
-// malformed parameter file).
+// (1 for Esc at a pause, 130 for Ctrl-C, else 0, also after the one message
+// for a missing or malformed parameter file).
 #pragma once
 
 #include <cstdio>

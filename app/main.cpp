@@ -1,3 +1,4 @@
+// rkt: flies the rocket of rkt.par; --help and --version answer here.
 #include <cstdio>
 #include <cstring>
 

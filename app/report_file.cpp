@@ -1,3 +1,4 @@
+// The report file rkt.out: opened through a safe replacement, put in place when closed.
 #include "app/report_file.h"
 
 #include "platform/platform.h"

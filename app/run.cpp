@@ -1,6 +1,4 @@
 // The program run: parameter file, report, three charts with a key pause after each.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,33 +34,38 @@ int sweepWorkers() {
 // so that nothing on the screen is lost to Ctrl-C.
 bool watched() {
     const DisplayDriver* driver = displayDriver();
-    return isatty(STDIN_FILENO) || (driver != nullptr && std::strcmp(driver->name, "none") != 0);
+    return terminalInputIsTty() || (driver != nullptr && std::strcmp(driver->name, "none") != 0);
 }
 
 // Before the display is chosen: no terminal for keys, and a display that
 // will show nothing (none asked for, or the automatic choice with standard
 // output not a terminal; see display.h).
 bool unwatchedFromTheStart() {
-    if (isatty(STDIN_FILENO)) return false;
+    if (terminalInputIsTty()) return false;
     const char* display = std::getenv("RKT_DISPLAY");
     if (display != nullptr && std::strcmp(display, "none") == 0) return true;
     bool automatic = display == nullptr || *display == '\0' || std::strcmp(display, "auto") == 0;
-    return automatic && !isatty(STDOUT_FILENO);
+    return automatic && !terminalOutputIsTty();
 }
 
+// The status a pause ends the run with: 1 after Esc, 130 after Ctrl-C; -1
+// when the run goes on.
 int pause() {
     if (watched()) finishReplacements();
-    return readKey();
+    int key = readKey();
+    if (key == keyInterrupt) return keyInterruptStatus;
+    return key == escapeKey ? 1 : -1;
 }
 
 int charts() {
     writeFlightReport();
     drawForceChart();
-    if (pause() == escapeKey) return 1;
+    if (int status = pause(); status >= 0) return status;
     drawKinematicsChart();
-    if (pause() == escapeKey) return 1;
+    if (int status = pause(); status >= 0) return status;
     drawApogeeChart();
-    return pause() == escapeKey ? 1 : 0;
+    int status = pause();
+    return status >= 0 ? status : 0;
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ int runProgram() {
     // An unwatched run syncs the report alongside the charts as well.
     reportFileLater = unwatchedFromTheStart();
     int status = charts();
-    stopApogeeFlights();  // after Esc: not wanted
+    stopApogeeFlights();  // after Esc or Ctrl-C: not wanted
     finishReplacements();
     if (screenImage) {
         destroyImage(screenImage);

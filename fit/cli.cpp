@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fit/fit.h"
+#include "platform/keyboard.h"
 #include "platform/program.h"
 
 const char* const fitHelpText =
@@ -443,7 +444,7 @@ int runFit(int argc, char** argv) {
             printError(error);
             result = 1;
         }
-        if (settings.show) showChart(image);
+        if (settings.show && showChart(image) == keyInterrupt) result = keyInterruptStatus;
         destroyImage(image);
     }
     std::fflush(stdout);

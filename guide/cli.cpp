@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "guide/guide.h"
+#include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/threads.h"
 #include "sim/sim.h"
@@ -533,7 +534,7 @@ int runGuide(int argc, char** argv) {
             printError(error);
             status = 1;
         }
-        if (settings.show) showChart(image);
+        if (settings.show && showChart(image) == keyInterrupt) status = keyInterruptStatus;
         destroyImage(image);
     }
     std::fflush(stdout);

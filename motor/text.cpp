@@ -1,3 +1,4 @@
+// The text rules the motor readers share: lines, fields, numbers and errors.
 #include "motor/text.h"
 
 #include "motor/motor.h"

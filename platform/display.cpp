@@ -1,6 +1,7 @@
+// The display layer: the framebuffer, the mode, the choice of backend and
+// the watch on the terminal's size.
 #include "platform/display.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,48 +16,18 @@ namespace {
 
 using displayInternal::framebuffer;
 
-int16_t currentMode = displayTextMode;
-const DisplayDriver* activeDriver = nullptr;
-
 bool noneOpen() { return true; }
 void noneClose() {}
 void noneShow(const uint8_t*) {}
 
 const DisplayDriver noneDriver = {"none", noneOpen, noneClose, noneShow, nullptr, nullptr};
 
-volatile std::sig_atomic_t resized = 0;
-#ifdef SIGWINCH
-struct sigaction formerResizeAction;
-
-void onResize(int) { resized = 1; }
-
-void watchResize(bool on) {
-    if (on) {
-        struct sigaction action {};
-        action.sa_handler = onResize;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGWINCH, &action, &formerResizeAction);
-    } else {
-        sigaction(SIGWINCH, &formerResizeAction, nullptr);
-    }
-    resized = 0;
-}
-void checkResize() {}
-#else
-// Without SIGWINCH (Windows) the size is compared whenever the display is
-// looked after.
-TerminalGeometry watchedSize;
-void watchResize(bool) {
-    watchedSize = displayTerminalGeometry();
-    resized = 0;
-}
-void checkResize() {
-    TerminalGeometry now = displayTerminalGeometry();
-    if (now.columns != watchedSize.columns || now.rows != watchedSize.rows) resized = 1;
-    watchedSize = now;
-}
-#endif
+// The layer's state.
+struct Display {
+    int16_t mode = displayTextMode;
+    const DisplayDriver* driver = nullptr;  // the backend, while in graphics mode
+};
+Display display;
 
 const DisplayDriver* driverOf(int backend) {
     switch (backend) {
@@ -76,11 +47,7 @@ bool desktopPresent() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0')) return true;
-#if defined(__APPLE__) || defined(_WIN32)
-    return std::getenv("SSH_CONNECTION") == nullptr;
-#else
-    return false;
-#endif
+    return displayDesktopOfItsOwn();
 }
 
 // Whether a backend can be tried at all, before opening it.
@@ -159,24 +126,22 @@ const uint32_t displayStandardColours[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-int16_t displayGetMode() { return currentMode; }
+int16_t displayGetMode() { return display.mode; }
 
 void displaySetMode(int16_t mode) {
     if (mode == displayGraphicsMode) {
         std::memset(framebuffer, 0, sizeof framebuffer);
-        if (activeDriver == nullptr) {
-            activeDriver = openBackend();
-            watchResize(true);
+        if (display.driver == nullptr) {
+            display.driver = openBackend();
+            displayWatchResize(true);
         }
-    } else if (activeDriver != nullptr) {
-        activeDriver->close();
-        activeDriver = nullptr;
-        watchResize(false);
+    } else if (display.driver != nullptr) {
+        display.driver->close();
+        display.driver = nullptr;
+        displayWatchResize(false);
     }
-    currentMode = mode;
+    display.mode = mode;
 }
-
-
 
 void displayFill(int colour) {
     std::memset(framebuffer, colour & 0x0F, sizeof framebuffer);
@@ -184,24 +149,22 @@ void displayFill(int colour) {
 
 const uint8_t* displayPixels() { return framebuffer; }
 
-const DisplayDriver* displayDriver() { return activeDriver; }
+const DisplayDriver* displayDriver() { return display.driver; }
 
 void displayShow() {
-    if (activeDriver == nullptr) return;
-    resized = 0;
-    activeDriver->show(framebuffer);
+    if (display.driver == nullptr) return;
+    displayForgetResize();
+    display.driver->show(framebuffer);
 }
 
 void displayService() {
-    if (activeDriver == nullptr) return;
+    if (display.driver == nullptr) return;
+    bool again = false;
     // Continued after a stop: the terminal was given back meanwhile.
-    if (terminalTakeContinued() && activeDriver->resume != nullptr) {
-        activeDriver->resume();
-        resized = 1;
+    if (terminalTakeContinued() && display.driver->resume != nullptr) {
+        display.driver->resume();
+        again = true;
     }
-    checkResize();
-    if (resized != 0) {
-        resized = 0;
-        activeDriver->show(framebuffer);
-    }
+    if (displayTakeResize()) again = true;
+    if (again) display.driver->show(framebuffer);
 }

@@ -52,9 +52,10 @@ constexpr int16_t displayGraphicsMode = 0x12;
 // One backend. `open` enters its picture (alternate screen, window) and
 // returns false when it cannot work here; `close` gives the former screen
 // back; `show` makes the whole framebuffer visible; `readKey`, when not null,
-// delivers key codes instead of the console (a window has keys of its own);
-// `resume`, when not null, takes the picture's screen again after the program
-// was stopped (Ctrl-Z) and continued, which gave the terminal back meanwhile.
+// delivers key codes instead of the console (a window has keys of its own),
+// keyInterrupt for Ctrl-C as keyboard.h has it; `resume`, when not null,
+// takes the picture's screen again after the program was stopped (Ctrl-Z)
+// and continued, which gave the terminal back meanwhile.
 struct DisplayDriver {
     const char* name;
     bool (*open)();

@@ -1,15 +1,30 @@
 // The terminal's descriptors as the terminal backends use them (POSIX):
-// writes to fd 1, the window size, and short timed reads of fd 0.
+// writes to fd 1, the window size and its changes, and short timed reads of
+// fd 0.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <initializer_list>
 
 #include "platform/display_internal.h"
+
+namespace {
+
+struct ResizeWatch {
+    volatile std::sig_atomic_t resized = 0;  // set by SIGWINCH
+    struct sigaction formerAction;
+};
+ResizeWatch resizeWatch;
+
+void onResize(int) { resizeWatch.resized = 1; }
+
+}  // namespace
 
 bool displayWriteAll(const char* bytes, std::size_t size) {
     std::fflush(stdout);
@@ -56,4 +71,33 @@ int displayReadInput(char* bytes, std::size_t size, int waitMs) {
         if (n < 0 && errno == EINTR) continue;
         return n > 0 ? static_cast<int>(n) : -1;
     }
+}
+
+void displayWatchResize(bool on) {
+    if (on) {
+        struct sigaction action {};
+        action.sa_handler = onResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, &resizeWatch.formerAction);
+    } else {
+        sigaction(SIGWINCH, &resizeWatch.formerAction, nullptr);
+    }
+    resizeWatch.resized = 0;
+}
+
+bool displayTakeResize() {
+    if (resizeWatch.resized == 0) return false;
+    resizeWatch.resized = 0;
+    return true;
+}
+
+void displayForgetResize() { resizeWatch.resized = 0; }
+
+bool displayDesktopOfItsOwn() {
+#ifdef __APPLE__
+    return std::getenv("SSH_CONNECTION") == nullptr;
+#else
+    return false;
+#endif
 }

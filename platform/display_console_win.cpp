@@ -1,12 +1,21 @@
 // The console as the terminal backends use it (Windows): writes to standard
-// output, the size of its window, and short timed reads of the characters it
-// delivers (a terminal's replies arrive as typed characters).
+// output, the size of its window and its changes, and short timed reads of
+// the characters it delivers (a terminal's replies arrive as typed
+// characters).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "platform/display_internal.h"
+
+namespace {
+
+// The size when the watch began or was last asked.
+TerminalGeometry watchedSize;
+
+}  // namespace
 
 bool displayWriteAll(const char* bytes, std::size_t size) {
     std::fflush(stdout);
@@ -64,3 +73,16 @@ int displayReadInput(char* bytes, std::size_t size, int waitMs) {
     }
     return static_cast<int>(count);
 }
+
+void displayWatchResize(bool) { watchedSize = displayTerminalGeometry(); }
+
+bool displayTakeResize() {
+    TerminalGeometry now = displayTerminalGeometry();
+    bool changed = now.columns != watchedSize.columns || now.rows != watchedSize.rows;
+    watchedSize = now;
+    return changed;
+}
+
+void displayForgetResize() {}
+
+bool displayDesktopOfItsOwn() { return std::getenv("SSH_CONNECTION") == nullptr; }

@@ -52,6 +52,20 @@ inline int displayTakeCode(int& kept) {
     return code;
 }
 
+// The watch on the terminal's size while a picture is up, turned on and off
+// with the graphics mode. displayTakeResize: whether the size changed since
+// the watch began or the last take, once (POSIX: a SIGWINCH came; Windows,
+// which has no such signal: the size is compared now). displayForgetResize:
+// a change seen so far no longer counts (a picture is shown at the size of
+// now); on Windows nothing.
+void displayWatchResize(bool on);
+bool displayTakeResize();
+void displayForgetResize();
+
+// Whether the system shows windows of its own without DISPLAY or
+// WAYLAND_DISPLAY: Windows and macOS, outside an ssh session.
+bool displayDesktopOfItsOwn();
+
 // A monotonic clock in milliseconds.
 long long displayMilliseconds();
 

@@ -17,12 +17,15 @@ const char enterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 const char leaveScreen[] = "\x1b\\\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 // Inside tmux: the pictures go through its passthrough, placed on the
 // client's screen at the pane's offset.
-bool passthrough = false;
-int passthroughTop = 0, passthroughLeft = 0;
+struct Passthrough {
+    bool on = false;
+    int top = 0, left = 0;
+};
+Passthrough passthrough;
 
 std::string kittyDelete() {
     std::string command = "\x1b_Ga=d,d=I,i=" + std::to_string(displayKittyImageId) + ",q=2\x1b\\";
-    return passthrough ? displayTmuxWrap(command) : command;
+    return passthrough.on ? displayTmuxWrap(command) : command;
 }
 std::string kittyLeave() { return "\x1b\\" + kittyDelete() + leaveScreen; }
 
@@ -80,9 +83,9 @@ void kittyShow(const uint8_t* pixels) {
     int row = (g.rows - usedRows) / 2 + 1, column = (g.columns - usedColumns) / 2 + 1;
     std::string out = kittyDelete();
     out += "\x1b[2J";
-    if (passthrough) {
+    if (passthrough.on) {
         std::string picture;
-        appendCursor(picture, passthroughTop + row, passthroughLeft + column);
+        appendCursor(picture, passthrough.top + row, passthrough.left + column);
         displayEncodeKitty(pixels, columns, rows, picture);
         out += displayTmuxWrap(picture);
     } else {
@@ -146,9 +149,7 @@ void drainInput(int waitMs) {
 }  // namespace
 
 void displaySetPassthrough(bool on, int top, int left) {
-    passthrough = on;
-    passthroughTop = top;
-    passthroughLeft = left;
+    passthrough = Passthrough{on, top, left};
 }
 
 std::string displayTmuxWrap(const std::string& sequence) {

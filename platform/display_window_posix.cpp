@@ -14,9 +14,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -45,7 +45,16 @@ struct SdlFunctions {
     decltype(&SDL_WaitEventTimeout) waitEventTimeout;
 };
 
-SdlFunctions sdl;
+// The backend's state.
+struct Backend {
+    enum Library { untried, loaded, missing };
+    Library library = untried;  // whether SDL2 was loaded, tried once
+    SdlFunctions sdl;           // filled once it is loaded
+    SDL_Window* window = nullptr;
+    int pendingCode = -1;          // the second code of a two-code key
+    bool consoleInputOpen = true;  // piped standard input still has bytes to give
+};
+Backend backend;
 
 template <typename Function>
 bool lookUp(void* library, const char* name, Function& slot) {
@@ -56,10 +65,8 @@ bool lookUp(void* library, const char* name, Function& slot) {
 // Loads the library and fills the table once; false when SDL2 is not there
 // (or lacks a function), and then on every later call without trying again.
 bool loadSdl() {
-    enum State { untried, loaded, missing };
-    static State state = untried;
-    if (state != untried) return state == loaded;
-    state = missing;
+    if (backend.library != Backend::untried) return backend.library == Backend::loaded;
+    backend.library = Backend::missing;
     void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return false;
     SdlFunctions f{};
@@ -83,17 +90,13 @@ bool loadSdl() {
                     lookUp(library, "SDL_WaitEventTimeout", f.waitEventTimeout);
     // The library stays loaded to the end: its exit handlers live in it.
     if (!complete) return false;
-    sdl = f;
-    state = loaded;
+    backend.sdl = f;
+    backend.library = Backend::loaded;
     return true;
 }
 
-SDL_Window* window = nullptr;
-int pendingCode = -1;          // the second code of a two-code key
-bool consoleInputOpen = true;  // piped standard input still has bytes to give
-
 void drawPicture() {
-    SDL_Surface* target = sdl.getWindowSurface(window);
+    SDL_Surface* target = backend.sdl.getWindowSurface(backend.window);
     if (target == nullptr) return;
     const uint8_t* pixels = displayPixels();
     int factor = target->w / displayWidth < target->h / displayHeight ? target->w / displayWidth
@@ -113,9 +116,9 @@ void drawPicture() {
         reduced.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         displayResample(pixels, width, height, reduced.data());
     }
-    SDL_Surface* picture = sdl.createRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture = backend.sdl.createRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (picture == nullptr) return;
-    sdl.lockSurface(picture);
+    backend.sdl.lockSurface(picture);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
         for (int x = 0; x < width; ++x) {
@@ -125,46 +128,47 @@ void drawPicture() {
             row[x] = 0xFF000000u | displayStandardColours[colour & 0x0F];
         }
     }
-    sdl.unlockSurface(picture);
-    sdl.fillRect(target, nullptr, sdl.mapRGB(target->format, 0, 0, 0));
+    backend.sdl.unlockSurface(picture);
+    backend.sdl.fillRect(target, nullptr, backend.sdl.mapRGB(target->format, 0, 0, 0));
     SDL_Rect place{(target->w - width) / 2, (target->h - height) / 2, width, height};
-    sdl.upperBlit(picture, nullptr, target, &place);
-    sdl.freeSurface(picture);
-    sdl.updateWindowSurface(window);
+    backend.sdl.upperBlit(picture, nullptr, target, &place);
+    backend.sdl.freeSurface(picture);
+    backend.sdl.updateWindowSurface(backend.window);
 }
 
 bool windowOpen() {
     if (!loadSdl()) return false;
-    sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl.initSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    backend.sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (backend.sdl.initSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_Rect bounds{0, 0, displayWidth, displayHeight};
-    if (sdl.getDisplayUsableBounds(0, &bounds) != 0) sdl.getDisplayBounds(0, &bounds);
+    if (backend.sdl.getDisplayUsableBounds(0, &bounds) != 0) backend.sdl.getDisplayBounds(0, &bounds);
     int factor = bounds.w / displayWidth < bounds.h / displayHeight ? bounds.w / displayWidth
                                                                      : bounds.h / displayHeight;
     if (factor < 1) factor = 1;
-    window = sdl.createWindow(displayProgramName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * factor,
-                              displayHeight * factor, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) {
-        sdl.quitSubSystem(SDL_INIT_VIDEO);
+    backend.window = backend.sdl.createWindow(displayProgramName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                              displayWidth * factor, displayHeight * factor,
+                                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (backend.window == nullptr) {
+        backend.sdl.quitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    sdl.startTextInput();
-    pendingCode = -1;
-    consoleInputOpen = !terminalInputIsTty();
+    backend.sdl.startTextInput();
+    backend.pendingCode = -1;
+    backend.consoleInputOpen = !terminalInputIsTty();
     drawPicture();
     return true;
 }
 
 void windowClose() {
-    sdl.destroyWindow(window);
-    window = nullptr;
-    sdl.quitSubSystem(SDL_INIT_VIDEO);
-    sdl.quit();
+    backend.sdl.destroyWindow(backend.window);
+    backend.window = nullptr;
+    backend.sdl.quitSubSystem(SDL_INIT_VIDEO);
+    backend.sdl.quit();
 }
 
 void windowShow(const uint8_t*) {
     drawPicture();
-    sdl.pumpEvents();
+    backend.sdl.pumpEvents();
 }
 
 // The PC scan code of a cursor or function key, 0 for any other key.
@@ -214,11 +218,11 @@ int codeOf(const SDL_Event& event) {
             if (key == SDLK_BACKSPACE) return 8;
             if (key == SDLK_TAB) return 9;
             if (int scan = scanCode(key); scan != 0) {
-                pendingCode = scan;
+                backend.pendingCode = scan;
                 return 0;
             }
             if ((event.key.keysym.mod & KMOD_CTRL) != 0 && key >= SDLK_a && key <= SDLK_z) {
-                if (key == SDLK_c) std::raise(SIGINT);  // as Ctrl-C in the terminal
+                if (key == SDLK_c) return keyInterrupt;  // as Ctrl-C in the terminal
                 return static_cast<int>(key - SDLK_a + 1);
             }
             return -1;  // the character arrives as text input
@@ -238,20 +242,20 @@ int codeOf(const SDL_Event& event) {
 }
 
 int windowReadKey() {
-    if (pendingCode >= 0) return displayTakeCode(pendingCode);
+    if (backend.pendingCode >= 0) return displayTakeCode(backend.pendingCode);
     for (;;) {
         SDL_Event event;
-        if (sdl.waitEventTimeout(&event, 50) != 0) {
+        if (backend.sdl.waitEventTimeout(&event, 50) != 0) {
             int code = codeOf(event);
             if (code >= 0) return code;
         }
         // Keys piped into standard input count too, until it ends.
-        if (consoleInputOpen) {
+        if (backend.consoleInputOpen) {
             pollfd input{0, POLLIN, 0};
             if (poll(&input, 1, 0) > 0) {
                 unsigned char byte = 0;
                 if (read(0, &byte, 1) == 1) return byte;
-                consoleInputOpen = false;
+                backend.consoleInputOpen = false;
             }
         }
     }

@@ -1,32 +1,38 @@
 // The window backend (Windows): a plain Win32 window that draws the picture
 // scaled by the largest whole factor that fits the desktop's work area,
 // centred on black. Keys are the console's (0 or 0xE0 and the scan code for
-// cursor and function keys); closing the window counts as Esc, Ctrl-C ends
-// the program with status 130 as in the console. Bytes piped into standard
-// input count as keys too, until it ends.
+// cursor and function keys); closing the window counts as Esc, Ctrl-C gives
+// keyInterrupt as in the console. Bytes piped into standard input count as
+// keys too, until it ends.
 #include <windows.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/display_internal.h"
+#include "platform/keyboard.h"
 #include "platform/keyboard_win.h"
 #include "platform/terminal.h"
 
 namespace {
 
-HWND window = nullptr;
-uint8_t picture[displayWidth * displayHeight];
-
-// The second code of a cursor or function key; -1 when none.
-int pendingCode = -1;
-int readyCode = -1;
+constexpr int ctrlC = 3;
 
 struct PaletteBitmap {
     BITMAPINFOHEADER header;
     RGBQUAD colours[16];
 };
-PaletteBitmap bitmap;
+
+// The backend's state.
+struct Window {
+    HWND handle = nullptr;
+    uint8_t picture[displayWidth * displayHeight];
+    PaletteBitmap bitmap;
+    int readyCode = -1;    // the next key's code; -1 when none
+    int pendingCode = -1;  // the second code of a cursor or function key; -1 when none
+    bool registered = false;  // the window class
+    bool pipeOpen = true;     // piped standard input still has bytes to give
+};
+Window window;
 
 void paint(HWND handle) {
     PAINTSTRUCT paint;
@@ -39,24 +45,24 @@ void paint(HWND handle) {
     int left = (width - displayWidth * factor) / 2, top = (height - displayHeight * factor) / 2;
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     StretchDIBits(dc, left, top, displayWidth * factor, displayHeight * factor, 0, 0, displayWidth, displayHeight,
-                  picture, reinterpret_cast<const BITMAPINFO*>(&bitmap), DIB_RGB_COLORS, SRCCOPY);
+                  window.picture, reinterpret_cast<const BITMAPINFO*>(&window.bitmap), DIB_RGB_COLORS, SRCCOPY);
     EndPaint(handle, &paint);
 }
 
 LRESULT CALLBACK windowEvent(HWND handle, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case WM_PAINT: paint(handle); return 0;
-        case WM_CLOSE: readyCode = 27; return 0;
+        case WM_CLOSE: window.readyCode = keyEscape; return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            if (int scan = virtualKeyScanCode(static_cast<unsigned>(w)); scan != 0 && readyCode < 0) {
-                readyCode = (l & (1 << 24)) != 0 ? 0xE0 : 0;
-                pendingCode = scan;
+            if (int scan = virtualKeyScanCode(static_cast<unsigned>(w)); scan != 0 && window.readyCode < 0) {
+                window.readyCode = (l & (1 << 24)) != 0 ? 0xE0 : 0;
+                window.pendingCode = scan;
                 return 0;
             }
             break;
         case WM_CHAR:
-            if (readyCode < 0 && w < 256) readyCode = static_cast<int>(w);
+            if (window.readyCode < 0 && w < 256) window.readyCode = static_cast<int>(w);
             return 0;
         default: break;
     }
@@ -64,9 +70,8 @@ LRESULT CALLBACK windowEvent(HWND handle, UINT message, WPARAM w, LPARAM l) {
 }
 
 bool windowOpen() {
-    static bool registered = false;
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!registered) {
+    if (!window.registered) {
         WNDCLASSW type{};
         type.lpfnWndProc = windowEvent;
         type.hInstance = instance;
@@ -74,8 +79,9 @@ bool windowOpen() {
         type.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         type.lpszClassName = L"rkt";
         if (!RegisterClassW(&type)) return false;
-        registered = true;
+        window.registered = true;
     }
+    PaletteBitmap& bitmap = window.bitmap;
     bitmap.header.biSize = sizeof bitmap.header;
     bitmap.header.biWidth = displayWidth;
     bitmap.header.biHeight = -displayHeight;  // top row first
@@ -101,20 +107,20 @@ bool windowOpen() {
     RECT frame{0, 0, displayWidth * factor, displayHeight * factor};
     AdjustWindowRect(&frame, style, FALSE);
     int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    window = CreateWindowW(L"rkt", L"rkt", style, work.left + (work.right - work.left - width) / 2,
-                           work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr,
-                           instance, nullptr);
-    if (!window) return false;
-    std::memset(picture, 0, sizeof picture);
-    ShowWindow(window, SW_SHOWNORMAL);
-    SetForegroundWindow(window);
+    window.handle = CreateWindowW(L"rkt", L"rkt", style, work.left + (work.right - work.left - width) / 2,
+                                  work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr,
+                                  instance, nullptr);
+    if (!window.handle) return false;
+    std::memset(window.picture, 0, sizeof window.picture);
+    ShowWindow(window.handle, SW_SHOWNORMAL);
+    SetForegroundWindow(window.handle);
     return true;
 }
 
 void windowClose() {
-    if (window) DestroyWindow(window);
-    window = nullptr;
-    pendingCode = readyCode = -1;
+    if (window.handle) DestroyWindow(window.handle);
+    window.handle = nullptr;
+    window.pendingCode = window.readyCode = -1;
 }
 
 void pump() {
@@ -126,17 +132,16 @@ void pump() {
 }
 
 void windowShow(const uint8_t* pixels) {
-    std::memcpy(picture, pixels, sizeof picture);
-    InvalidateRect(window, nullptr, FALSE);
-    UpdateWindow(window);
+    std::memcpy(window.picture, pixels, sizeof window.picture);
+    InvalidateRect(window.handle, nullptr, FALSE);
+    UpdateWindow(window.handle);
     pump();
 }
 
 // A byte piped into standard input, or -1 when none is there.
 int pipedByte() {
-    static bool open = true;
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    if (!open || input == nullptr || input == INVALID_HANDLE_VALUE || terminalInputIsTty()) return -1;
+    if (!window.pipeOpen || input == nullptr || input == INVALID_HANDLE_VALUE || terminalInputIsTty()) return -1;
     DWORD type = GetFileType(input);
     DWORD available = 0;
     if (type == FILE_TYPE_PIPE && (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || available == 0))
@@ -145,21 +150,17 @@ int pipedByte() {
     unsigned char byte = 0;
     DWORD count = 0;
     if (ReadFile(input, &byte, 1, &count, nullptr) && count == 1) return byte;
-    open = false;
+    window.pipeOpen = false;
     return -1;
 }
 
 int windowReadKey() {
-    if (pendingCode >= 0) return displayTakeCode(pendingCode);
+    if (window.pendingCode >= 0) return displayTakeCode(window.pendingCode);
     for (;;) {
         pump();
-        if (readyCode >= 0) {
-            int code = displayTakeCode(readyCode);
-            if (code == 3) {
-                terminalRestore();
-                std::exit(130);
-            }
-            return code;
+        if (window.readyCode >= 0) {
+            int code = displayTakeCode(window.readyCode);
+            return code == ctrlC ? keyInterrupt : code;
         }
         if (int byte = pipedByte(); byte >= 0) return byte;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);

@@ -1,3 +1,5 @@
+// The key reader (POSIX): raw bytes of a terminal decoded into key codes,
+// or the bytes of a standard input that is no terminal.
 #include "platform/keyboard.h"
 
 #include <fcntl.h>
@@ -6,7 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 
 #include "platform/display.h"
@@ -24,9 +25,13 @@ constexpr int ctrlZ = 26;
 // later may take descriptor 0; it is never read as keys.
 const bool inputOpenAtStart = fcntl(0, F_GETFD) != -1;
 
-KeyDecoder decoder;
-int pendingCode = -1;  // the second code of a two-code key
-int pushedBack = -1;   // a byte the decoder handed back, to be decoded again
+// What the reader keeps between reads.
+struct KeyReader {
+    KeyDecoder decoder;
+    int pendingCode = -1;  // the second code of a two-code key
+    int pushedBack = -1;   // a byte the decoder handed back, to be decoded again
+};
+KeyReader reader;
 
 long long nowMs() {
     timespec ts;
@@ -63,10 +68,10 @@ int readPipedKey() {
 
 // Takes the codes of one decoding step; true when a code is ready.
 bool takeDecoded(const KeyDecoded& decoded, unsigned char byte, int& code) {
-    if (decoded.again) pushedBack = byte;
+    if (decoded.again) reader.pushedBack = byte;
     if (decoded.count == 0) return false;
     code = decoded.codes[0];
-    if (decoded.count == 2) pendingCode = decoded.codes[1];
+    if (decoded.count == 2) reader.pendingCode = decoded.codes[1];
     return true;
 }
 
@@ -75,11 +80,11 @@ int readTerminalKeyRaw() {
     long long sequenceDeadline = 0;
     for (;;) {
         unsigned char byte = 0;
-        if (pushedBack >= 0) {
-            byte = static_cast<unsigned char>(pushedBack);
-            pushedBack = -1;
+        if (reader.pushedBack >= 0) {
+            byte = static_cast<unsigned char>(reader.pushedBack);
+            reader.pushedBack = -1;
         } else {
-            bool busy = keyDecoderBusy(decoder);
+            bool busy = keyDecoderBusy(reader.decoder);
             int timeoutMs = serviceIntervalMs;
             if (busy) {
                 long long left = sequenceDeadline - nowMs();
@@ -92,13 +97,13 @@ int readTerminalKeyRaw() {
             }
             if (wait != Wait::byte) {
                 // Timeout inside a sequence, or the input has gone: finish what was begun.
-                if (takeDecoded(keyDecoderTimeout(decoder), 0, code)) return code;
+                if (takeDecoded(keyDecoderTimeout(reader.decoder), 0, code)) return code;
                 if (wait == Wait::failed) return 13;
                 continue;
             }
         }
-        if (takeDecoded(keyDecoderFeed(decoder, byte), byte, code)) return code;
-        if (keyDecoderBusy(decoder)) sequenceDeadline = nowMs() + sequenceGapMs;
+        if (takeDecoded(keyDecoderFeed(reader.decoder, byte), byte, code)) return code;
+        if (keyDecoderBusy(reader.decoder)) sequenceDeadline = nowMs() + sequenceGapMs;
     }
 }
 
@@ -107,10 +112,7 @@ int readTerminalKey() {
         terminalEnterRaw();
         int code = readTerminalKeyRaw();
         terminalLeaveRaw();
-        if (code == ctrlC) {
-            terminalRestore();
-            std::exit(130);
-        }
+        if (code == ctrlC) return keyInterrupt;
         if (code != ctrlZ) return code;
         // Ctrl-Z suspends as it would without raw mode; the wait goes on afterwards.
         raise(SIGTSTP);
@@ -121,9 +123,9 @@ int readTerminalKey() {
 
 int readKey() {
     displayShow();
-    if (pendingCode >= 0) {
-        int code = pendingCode;
-        pendingCode = -1;
+    if (reader.pendingCode >= 0) {
+        int code = reader.pendingCode;
+        reader.pendingCode = -1;
         return code;
     }
     const DisplayDriver* driver = displayDriver();

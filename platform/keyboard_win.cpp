@@ -9,8 +9,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "platform/display.h"
 #include "platform/keyboard_win.h"
 #include "platform/terminal.h"
@@ -29,12 +27,15 @@ const bool inputOpenAtStart = [] {
 
 // Codes still to give: the second of a two-code key, or the rest of a
 // character's UTF-8 bytes.
-int queued[4];
-int queuedCount = 0;
-int queuedNext = 0;
+struct KeyQueue {
+    int codes[4];
+    int count = 0;
+    int next = 0;
+};
+KeyQueue queued;
 
 void queue(int code) {
-    if (queuedCount < 4) queued[queuedCount++] = code;
+    if (queued.count < 4) queued.codes[queued.count++] = code;
 }
 
 // Queues the codes of one key press; false when it gives none.
@@ -66,8 +67,8 @@ bool queueKey(const KEY_EVENT_RECORD& key) {
 }
 
 int takeQueued() {
-    int code = queued[queuedNext++];
-    if (queuedNext == queuedCount) queuedCount = queuedNext = 0;
+    int code = queued.codes[queued.next++];
+    if (queued.next == queued.count) queued.count = queued.next = 0;
     return code;
 }
 
@@ -92,11 +93,7 @@ int readConsoleKey() {
         }
     }
     terminalLeaveRaw();
-    if (code == ctrlC) {
-        terminalRestore();
-        std::exit(130);
-    }
-    return code;
+    return code == ctrlC ? keyInterrupt : code;
 }
 
 int readPipedKey() {
@@ -138,7 +135,7 @@ int virtualKeyScanCode(unsigned virtualKey) {
 
 int readKey() {
     displayShow();
-    if (queuedCount > 0) return takeQueued();
+    if (queued.count > 0) return takeQueued();
     const DisplayDriver* driver = displayDriver();
     if (driver != nullptr && driver->readKey != nullptr) return driver->readKey();
     if (!inputOpenAtStart) return 13;

@@ -1,3 +1,4 @@
+// The key decoder: terminal bytes (CSI, SS3, Linux console) to PC key codes.
 #include "platform/keydecode.h"
 
 namespace {

@@ -19,8 +19,10 @@
 //  memstream.h a read-only C stream over bytes in memory.
 //  threads.h   one pool of worker threads for jobs of their own.
 //
-// One file per operating system behind the same headers: NAME_win.cpp
-// stands in for NAME.cpp on Windows.
+// One file per operating system behind the same headers: NAME_win.cpp is
+// built on Windows, NAME_posix.cpp everywhere else; NAME.cpp, where there is
+// one, holds what does not depend on the system and is built everywhere.
+// Code for one system lives here and nowhere else.
 //
 // Nothing here knows of rockets or charts.
 #pragma once

@@ -53,6 +53,10 @@ void setUserFileSystem(const UserFileSystem* system);
 // The whole file in `text`; false with `reason` (text is then empty).
 bool readUserFile(const char* path, std::string& text, std::string& reason);
 
+// Whether `path` names a regular file, or a link to one, now; nothing is
+// opened (for a message about a name that is taken).
+bool userFileIsRegular(const char* path);
+
 // ---- the text in it ----
 // Every reader of a user's text (motor files, drag tables, logs, rkt.par)
 // takes its lines by these rules, so that a file reads the same everywhere.

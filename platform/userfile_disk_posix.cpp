@@ -1,5 +1,5 @@
 // The disk as readUserFile sees it (POSIX): userFilesOnDisk and the checks
-// of a dangling link and a socket.
+// of a dangling link, a socket and a regular file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,4 +40,9 @@ bool userFileIsDanglingLink(const char* path) {
 bool userFileIsSocket(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool userFileIsRegular(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }

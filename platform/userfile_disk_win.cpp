@@ -76,3 +76,9 @@ bool userFileIsDanglingLink(const char* path) {
 }
 
 bool userFileIsSocket(const char*) { return false; }
+
+bool userFileIsRegular(const char* path) {
+    std::wstring name = wide(path);
+    struct _stat64 info;
+    return !name.empty() && _wstat64(name.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}

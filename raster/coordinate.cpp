@@ -1,3 +1,4 @@
+// The one conversion of a real to a pixel coordinate.
 #include "raster/raster.h"
 
 int16_t pixelCoordinate(double value) {

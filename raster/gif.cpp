@@ -146,10 +146,12 @@ inline size_t zeroRun(const unsigned char* p, const unsigned char* end) {
 }
 
 // Stand-in for the tables when the heap cannot spare them.
-int32_t spareHashTable[hashSize];
-int16_t spareCodeTable[hashSize];
-ZeroChain spareZeroChain;
-unsigned char rowBuffer[32768];
+struct SpareTables {
+    int32_t hash[hashSize];
+    int16_t codes[hashSize];
+    ZeroChain chain;
+};
+SpareTables spare;
 
 // Returns false when the stream was in error after an end code.
 bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
@@ -161,9 +163,9 @@ bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
         std::free(hash);
         std::free(codes);
         std::free(chain);
-        hash = spareHashTable;
-        codes = spareCodeTable;
-        chain = &spareZeroChain;
+        hash = spare.hash;
+        codes = spare.codes;
+        chain = &spare.chain;
         std::memset(chain, 0, sizeof *chain);
     }
     chain->length = 1;
@@ -185,6 +187,7 @@ bool lzwCompress(const RasterImage* image, FILE* stream, int initialWidth) {
 
     const int16_t width = image->width;
     const int16_t height = image->height;
+    unsigned char rowBuffer[32768];  // a screen row, read out of the display
     clearHash(hash);
     // An image without pixels gets only the clear and the end code.
     if (width <= 0 || height <= 0) {

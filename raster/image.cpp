@@ -32,12 +32,13 @@ RasterImage* createImage(int16_t width, int16_t height) {
 void destroyImage(RasterImage* image) {
     if (image == nullptr) return;
     const bool screen = image->onScreen == 1;
+    const int16_t formerMode = image->formerMode;
     if (!screen) {
         for (int y = 0; y < image->height; y++) std::free(image->pixelRows[y]);
         std::free(image->pixelRows);
     }
     std::free(image);
-    if (screen) setVideoMode(savedVideoMode);
+    if (screen) setVideoMode(formerMode);
 }
 
 int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t blue) {

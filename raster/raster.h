@@ -50,6 +50,7 @@ struct RasterImage {
     int16_t transparent;
     int16_t interlace;
     int16_t onScreen;
+    int16_t formerMode;  // the screen image: the display's mode before it
 };
 
 // Palette image.
@@ -67,7 +68,6 @@ RasterImage* createScreenImage();
 void clearScreen(int16_t colour);
 int16_t getVideoMode();
 void setVideoMode(int16_t mode);
-extern int16_t savedVideoMode;
 
 // Lines, rectangles and text.
 struct BitmapFont {

@@ -13,4 +13,5 @@ inline void setNewImageFields(RasterImage* image, unsigned char** rows, int16_t 
     image->transparent = -1;
     image->interlace = 0;
     image->onScreen = onScreen;
+    image->formerMode = 0;
 }

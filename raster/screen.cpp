@@ -5,13 +5,11 @@
 #include "raster/raster.h"
 #include "raster/record.h"
 
-int16_t savedVideoMode = 0;
-
 RasterImage* createScreenImage() {
     auto* image = static_cast<RasterImage*>(std::calloc(1, sizeof(RasterImage)));
     if (image == nullptr) return nullptr;
     setNewImageFields(image, nullptr, displayWidth, displayHeight, 1);
-    savedVideoMode = getVideoMode();
+    image->formerMode = getVideoMode();
     setVideoMode(displayGraphicsMode);
     return image;
 }

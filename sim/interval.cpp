@@ -1,3 +1,4 @@
+// Finding the table interval that holds a value: the scan and the galloping index.
 #include "sim/interval.h"
 
 int linearInterval(const double* x, int rows, double v) {

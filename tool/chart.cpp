@@ -97,7 +97,7 @@ int showChart(const RasterImage* image) {
             }
         }
         key = readKey();
-        if (key == 27) break;
+        if (key == keyEscape || key == keyInterrupt) break;
     }
     destroyImage(screen);
     return key;

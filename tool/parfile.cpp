@@ -1,13 +1,12 @@
 // The text of rkt.par and writing it safely.
 #include "tool/tool.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/safefile.h"
+#include "platform/userfile.h"
 
 namespace {
 
@@ -44,10 +43,8 @@ constexpr size_t nameLimit = 40;
 constexpr size_t fileNameLimit = 120;
 
 std::string existsMessage(const std::string& path) {
-    struct stat info;
-    bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    return path + (regular ? ": the file exists (--force replaces it)"
-                           : ": exists and is not a regular file (--force writes into it)");
+    return path + (userFileIsRegular(path.c_str()) ? ": the file exists (--force replaces it)"
+                                                   : ": exists and is not a regular file (--force writes into it)");
 }
 
 }  // namespace

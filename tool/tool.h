@@ -415,6 +415,7 @@ bool saveChartGif(const RasterImage* image, const std::string& fileName, std::st
 
 // Shows the image on the display (RKT_DISPLAY, the window titled with the
 // program's name of startProgram), a screen's height of rows at a time, each
-// until a key; Esc (27) ends early. Returns the last key, 0 when no screen
-// could be had.
+// until a key; Esc (27) ends early, and so does Ctrl-C, whose keyInterrupt
+// (platform/keyboard.h) tells the caller to end with keyInterruptStatus.
+// Returns the last key, 0 when no screen could be had.
 int showChart(const RasterImage* image);

@@ -1,3 +1,4 @@
+// The parameter file reader: the example's variants, malformed files, the tables it leaves.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The flight report rkt.out: rows, the summary, a report that cannot be written.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

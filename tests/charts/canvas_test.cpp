@@ -1,3 +1,4 @@
+// The charts' canvas: the screen image, scales, ticks, text and its halo.
 #include <cmath>
 #include <cstring>
 #include <limits>

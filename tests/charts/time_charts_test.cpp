@@ -1,3 +1,4 @@
+// The force and kinematics charts: their curves, axes and texts.
 #include <cstring>
 #include <map>
 #include <utility>

@@ -1,6 +1,7 @@
 // Shows the test picture with whatever backend the environment selects.
 //   display_probe LOG keys N   read up to N keys (stopping at Esc), then
-//                              restore; status 1 after Esc, 0 otherwise
+//                              restore; status 1 after Esc, 130 at once
+//                              after Ctrl-C, 0 otherwise
 //   display_probe LOG exit     show, then exit(1) in graphics mode, as the
 //                              GIF writer does on a stream error
 //   display_probe LOG busy N   show, log "busy", wait (reading no key) until
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int i = 0; i < keys; ++i) {
         int code = readKey();
+        if (code == keyInterrupt) return keyInterruptStatus;  // as a program ends on Ctrl-C
         std::fprintf(log, "%d\n", code);
         std::fflush(log);
         if (code == 27) {

@@ -129,6 +129,20 @@ TEST_F(ScreenTest, WindowShowsThePictureScaledAndDeliversKeys) {
     EXPECT_EQ(log.substr(log.find('\n', log.find("pid")) + 1), "97\n0\n59\n27\nrestored\n");
     EXPECT_EQ(readFile(dir + "/out"), "");
     EXPECT_EQ(readFile(dir + "/err"), "");
+
+    // Ctrl-C in the window ends the read as at a terminal: keyInterrupt, 130.
+    child = spawn("cd '" + dir + "' && DISPLAY=" + server.display +
+                  " ASAN_OPTIONS=detect_leaks=0 RKT_DISPLAY=window '" + probe + "' log keys 4 < /dev/null > out 2> err");
+    ASSERT_TRUE(waitFor([&] { return contains(readFile(dir + "/log"), "pid"); }, 5000));
+    window = xdotool("search --sync --name '^rkt$'");
+    ASSERT_FALSE(window.empty());
+    window = window.substr(0, window.find('\n'));
+    xdotool("windowfocus --sync " + window + " key b ctrl+c");
+    EXPECT_EQ(waitExit(child, 5000), 130);
+    child = -1;
+    log = readFile(dir + "/log");
+    EXPECT_EQ(log.substr(log.find('\n', log.find("pid")) + 1), "98\n");
+    EXPECT_EQ(readFile(dir + "/err"), "");
 }
 
 TEST_F(ScreenTest, SixelPictureInXtermMatchesTheFramebuffer) {

@@ -287,6 +287,41 @@ TEST_F(TmuxTest, EveryWayOutGivesTheTerminalBack) {
     }
 }
 
+// rkt itself at its first pause: Esc ends the run with 1, Ctrl-C with 130,
+// each with the terminal given back, the first chart in place, the later ones
+// not written and no temporary file left.
+TEST_F(TmuxTest, ProgramEndsAtAPauseOnEscAndCtrlC) {
+    struct Case {
+        const char* key;
+        const char* status;
+    };
+    for (Case c : {Case{"Escape", "1\n"}, Case{"C-c", "130\n"}}) {
+        SCOPED_TRACE(c.key);
+        TearDown();
+        SetUp();
+        writeFile(dir + "/rkt.par", readFile(RKT_EXAMPLE));
+        writeFile(dir + "/pane.sh", "cd '" + dir + "'\nstty -g > before\nenv -u DISPLAY -u WAYLAND_DISPLAY " +
+                                        "RKT_DISPLAY=text '" + std::string(RKT_PROGRAM) +
+                                        "'\necho $? > status\nstty -g > after\n"
+                                        "stty -icanon -echo min 0 time 3\n"
+                                        "dd bs=256 count=1 of=leftover 2>/dev/null\n"
+                                        "stty $(cat before)\necho > done\nexec sleep 60\n");
+        ASSERT_TRUE(pane.start("sh " + dir + "/pane.sh", 80, 24));
+        ASSERT_TRUE(waitFor([&] { return contains(pane.capture(), "\xe2\x96\x80"); }, 8000));
+        pane.tmux(std::string("send-keys ") + c.key);
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(readFile(dir + "/status"), c.status);
+        expectTerminalGivenBack();
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected{"after", "before", "done", "leftover", "pane.sh",
+                                                "rkt.out", "rkt.par", "rkt1.gif", "status", "tmux.conf",
+                                                "tmux.sock"};
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST(NoTerminal, NothingIsWrittenAndFallbacksSaySoOnce) {
     std::string dir = makeTempDir();
     struct Case {

@@ -1,4 +1,3 @@
-cmake_minimum_required(VERSION 3.20)
 # Runs rkt on every tests/fixtures/reference/*.rkt.par, with three keys on
 # standard input and no display, and compares the SHA-256 of everything the
 # run gives (standard output and error, exit status, rkt.out, the three
@@ -9,6 +8,7 @@ cmake_minimum_required(VERSION 3.20)
 #   cmake -DRKT=... -DFIXTURES=... -DWORK=... -DJOBS="1;3;all" [-DRECORD=FILE] -P reference_outputs.cmake
 #
 # With RECORD the figures of the first JOBS entry are written there instead.
+cmake_minimum_required(VERSION 3.20)
 foreach(variable RKT FIXTURES WORK JOBS)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} not given")

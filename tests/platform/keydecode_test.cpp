@@ -1,3 +1,4 @@
+// The key decoder on a table of byte sequences.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,5 @@
-// Reads keys with readKey and prints each code on a line of its own.
+// Reads keys with readKey and prints each code on a line of its own; Ctrl-C
+// ends it with status 130.
 //
 //   rkt_keyprobe COUNT [RESTORE_TEXT [PID_FILE]]
 //
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
         std::fclose(pidFile);
     }
     for (int i = 0; i < count; ++i) {
-        std::printf("%d\n", readKey());
+        int code = readKey();
+        if (code == keyInterrupt) return keyInterruptStatus;  // the restore runs on the way out
+        std::printf("%d\n", code);
         std::fflush(stdout);
     }
     return 0;

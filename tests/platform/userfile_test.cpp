@@ -69,6 +69,9 @@ TEST_F(UserFile, RegularFilesAreReadAndEverythingElseRefusedByReason) {
         std::string text = "left over", reason;
         bool read = readUserFile((root / c.name).c_str(), text, reason);
         EXPECT_EQ(read, c.reason == nullptr) << reason;
+        // The same answer without an open; a file above the limit is regular too.
+        const bool regular = read || std::strstr(c.name, "above-limit") != nullptr;
+        EXPECT_EQ(userFileIsRegular((root / c.name).c_str()), regular);
         EXPECT_EQ(text.size(), c.size);
         if (c.reason) {
             EXPECT_EQ(reason, c.reason);

@@ -121,7 +121,7 @@ TEST(Screen, LifecycleAndPixels) {
     setenv("RKT_DISPLAY", "none", 1);  // keep the picture off the terminal
     RasterImage* screen = createScreenImage();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(savedVideoMode, displayTextMode);
+    EXPECT_EQ(screen->formerMode, displayTextMode);
     EXPECT_EQ(getVideoMode(), displayGraphicsMode);
     EXPECT_EQ(screen->width, 640);
     EXPECT_EQ(screen->height, 480);
