@@ -41,7 +41,7 @@ const char* const fitHelpText =
     "\n"
     "Output:\n"
     "  --output FILE          write the rkt.par of the fitted rocket\n"
-    "  --force                replace an existing --output file\n"
+    "  --force                replace an existing --output or --chart file\n"
     "  --chart FILE           a GIF chart: the log's altitude and the model's\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key\n"
     "  --csv                  the report's figures as CSV instead of the report\n"
@@ -213,8 +213,8 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         error = "--show needs --chart FILE";
         return fitCommandError;
     }
-    if (settings.force && settings.outputFile.empty()) {
-        error = "--force needs --output FILE";
+    if (settings.force && settings.outputFile.empty() && settings.chartFile.empty()) {
+        error = "--force needs --output FILE or --chart FILE";
         return fitCommandError;
     }
     return fitRun;
@@ -228,10 +228,10 @@ int runFit(int argc, char** argv) {
         case fitCommandError: return usageError(error);
         case fitHelp:
             std::fputs(fitHelpText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case fitVersion:
             std::printf("rkt-fit %s\n", toolVersion());
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case fitRun: break;
     }
     const bool table = !settings.figures.dragSource.empty();
@@ -269,6 +269,17 @@ int runFit(int argc, char** argv) {
         report.measuredApogee = report.marks.apogee;
     } else {
         report.measuredApogee = settings.measuredApogee;
+    }
+
+    // What was read is never written over; the outputs are refused now, not
+    // after the fit, if they cannot be written.
+    for (const std::string* input : {&settings.motorFile, &settings.figures.dragSource, &settings.logFile})
+        if (!input->empty()) protectInput(input->c_str());
+    for (const std::string* output : {&settings.outputFile, &settings.chartFile}) {
+        if (!output->empty() && !checkOutputFile(*output, settings.force, error)) {
+            printError(error);
+            return 1;
+        }
     }
 
     double guess = table ? 1.0 : settings.figures.drag.cdValues.front();
@@ -320,7 +331,7 @@ int runFit(int argc, char** argv) {
     }
     std::string text = settings.csv ? formatCsv(report) : formatReport(report);
     if (!writeStandardOutput(text)) {
-        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        reportStandardOutputFailure(errno);
         result = 1;
     }
     if (!settings.chartFile.empty()) {
@@ -329,14 +340,13 @@ int runFit(int argc, char** argv) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!saveChartGif(image, settings.chartFile, error)) {
+        if (!saveChartGif(image, settings.chartFile, settings.force, error)) {
             printError(error);
             result = 1;
         }
         if (settings.show) showChart(image);
         destroyImage(image);
     }
-    std::fflush(stdout);
     std::fflush(stderr);
-    return result;
+    return finishStandardOutput(result);
 }

@@ -1,12 +1,14 @@
 // The rkt-guide command line and the run.
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "guide/guide.h"
 #include "platform/program.h"
@@ -51,6 +53,7 @@ const char* const guideHelpText =
     "                         (see below)\n"
     "  --csv                  CSV instead of the table\n"
     "  --chart FILE           a GIF chart of apogee over total impulse\n"
+    "  --force                replace an existing --chart file\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key,\n"
     "                         with --chart or without it (then it is not saved)\n"
     "  -j, --jobs N           flights on N worker processes (default: every core)\n"
@@ -108,6 +111,7 @@ enum GuideOptionCode {
     optionColumns,
     optionCsv,
     optionChart,
+    optionForce,
     optionShow,
     optionJobs,
     optionHelp,
@@ -129,6 +133,7 @@ const struct option guideOptions[guideOptionCount] = {
     {"columns", required_argument, nullptr, optionColumns},
     {"csv", no_argument, nullptr, optionCsv},
     {"chart", required_argument, nullptr, optionChart},
+    {"force", no_argument, nullptr, optionForce},
     {"show", no_argument, nullptr, optionShow},
     {"jobs", required_argument, nullptr, optionJobs},
     {"help", no_argument, nullptr, optionHelp},
@@ -225,6 +230,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                     return commandError;
                 }
                 break;
+            case optionForce: settings.force = true; break;
             case optionShow: settings.show = true; break;
             case optionJobs: {
                 char* end = nullptr;
@@ -249,6 +255,10 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         error = "no motor file or folder given";
         return commandError;
     }
+    if (settings.force && settings.chartFile.empty()) {
+        error = "--force needs --chart FILE";
+        return commandError;
+    }
     return commandRun;
 }
 
@@ -264,6 +274,26 @@ void reportDuplicates(const MotorSources& sources) {
                " left out, the same motor as one read before: " + list);
 }
 
+// Every motor file the run may read, so that --chart never replaces one:
+// the files given, and in the folders given each *.eng and *.rse (any case)
+// whether it was read or not.
+void protectMotorFiles(const std::vector<std::string>& paths) {
+    namespace fs = std::filesystem;
+    for (const std::string& path : paths) {
+        std::error_code failure;
+        if (!fs::is_directory(path, failure)) {
+            protectInput(path.c_str());
+            continue;
+        }
+        for (fs::recursive_directory_iterator entry(path, fs::directory_options::skip_permission_denied, failure), end;
+             !failure && entry != end; entry.increment(failure)) {
+            std::string extension = entry->path().extension().string();
+            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (extension == ".eng" || extension == ".rse") protectInput(entry->path().c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int runGuide(int argc, char** argv) {
@@ -277,10 +307,10 @@ int runGuide(int argc, char** argv) {
             return 2;
         case commandHelp:
             std::fputs(guideHelpText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case commandVersion:
             std::printf("rkt-guide %s\n", toolVersion());
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case commandRun: break;
     }
     if (!settings.figures.dragSource.empty() &&
@@ -299,6 +329,13 @@ int runGuide(int argc, char** argv) {
         return 2;
     }
     reportDuplicates(sources);
+    // The chart is refused now, not after the flights, if it cannot be.
+    if (!settings.figures.dragSource.empty()) protectInput(settings.figures.dragSource.c_str());
+    protectMotorFiles(settings.sources);
+    if (!settings.chartFile.empty() && !checkOutputFile(settings.chartFile, settings.force, error)) {
+        printError(error);
+        return 1;
+    }
 
     std::vector<const Motor*> motors;
     std::vector<GuideRocket> rockets;
@@ -337,7 +374,7 @@ int runGuide(int argc, char** argv) {
     std::string text = settings.csv ? formatCsv(rows, columns) : formatTable(rows, columns);
     int status = 0;
     if (!writeStandardOutput(text)) {
-        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        reportStandardOutputFailure(errno);
         status = 1;
     }
     if (!settings.chartFile.empty() || settings.show) {
@@ -346,14 +383,13 @@ int runGuide(int argc, char** argv) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, error)) {
+        if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, settings.force, error)) {
             printError(error);
             status = 1;
         }
         if (settings.show) showChart(image);
         destroyImage(image);
     }
-    std::fflush(stdout);
     std::fflush(stderr);
-    return status;
+    return finishStandardOutput(status);
 }

@@ -86,6 +86,7 @@ struct GuideSettings {
     bool csv = false;
     std::vector<int> columns;         // --columns, indices of guideColumns; empty: the default ones
     std::string chartFile;            // --chart; empty: none
+    bool force = false;               // --force: an existing --chart file is replaced
     bool show = false;                // --show, with or without --chart
     int jobs = 0;                     // --jobs; 0: every core the process may use
     std::vector<std::string> sources; // motor files and folders
