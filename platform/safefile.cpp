@@ -118,8 +118,11 @@ bool refusedAsInput(ReplaceFile* file) {
     if (!fileIdentity(file->target, &identity)) return false;
     for (const ProtectedInput& input : protectedInputs) {
         if (input.identity.device != identity.device || input.identity.file != identity.file) continue;
-        std::snprintf(file->reasonText, sizeof file->reasonText, "the same file as %s, which this run reads",
-                      input.name.c_str());
+        if (input.name == file->target)
+            std::snprintf(file->reasonText, sizeof file->reasonText, "a file this run reads, left as it is");
+        else
+            std::snprintf(file->reasonText, sizeof file->reasonText, "the same file as %s, which this run reads",
+                          input.name.c_str());
         refuse(file, EPERM, file->reasonText);
         return true;
     }

@@ -39,7 +39,7 @@
 // (through links: the file itself, by device and inode). From then on every
 // beginReplace and beginReplaceAs refuses a target that is one of those
 // files, however it is named (EPERM, "the same file as NAME, which this run
-// reads"). checkReplace tells, before anything is written, whether a name
+// reads", or under that very name "a file this run reads, left as it is"). checkReplace tells, before anything is written, whether a name
 // would be refused now, by that or by its rule.
 //
 // Every begun replacement must end in commitReplace or abandonReplace. One
