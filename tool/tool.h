@@ -175,7 +175,7 @@ std::string formatParameterFile(const Motor& motor, const std::string& motorFile
 // temporary file, under one rule. A file the run reads (recorded with
 // protectInput, platform/safefile.h: the motor files, a drag file, a log) is
 // never replaced, whatever it is called: "PATH: the same file as INPUT,
-// which this run reads". Without `force` nothing that exists under the name
+// which this run reads" ("PATH: a file this run reads, left as it is"). Without `force` nothing that exists under the name
 // is touched (replaceNothing: "PATH: the file exists (--force replaces it)",
 // also for a link, or for a device or FIFO "PATH: exists and is not a
 // regular file (--force writes into it)"). With `force` (replaceExisting) a
