@@ -279,17 +279,24 @@ void reportDuplicates(const MotorSources& sources) {
 // whether it was read or not.
 void protectMotorFiles(const std::vector<std::string>& paths) {
     namespace fs = std::filesystem;
+    // Names are UTF-8 here and on Windows alike.
+    auto utf8 = [](const fs::path& path) {
+        std::u8string text = path.generic_u8string();
+        return std::string(text.begin(), text.end());
+    };
     for (const std::string& path : paths) {
         std::error_code failure;
-        if (!fs::is_directory(path, failure)) {
+        fs::path folder(std::u8string(path.begin(), path.end()));
+        if (!fs::is_directory(folder, failure)) {
             protectInput(path.c_str());
             continue;
         }
-        for (fs::recursive_directory_iterator entry(path, fs::directory_options::skip_permission_denied, failure), end;
+        for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, failure),
+             end;
              !failure && entry != end; entry.increment(failure)) {
-            std::string extension = entry->path().extension().string();
+            std::string extension = utf8(entry->path().extension());
             for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (extension == ".eng" || extension == ".rse") protectInput(entry->path().c_str());
+            if (extension == ".eng" || extension == ".rse") protectInput(utf8(entry->path()).c_str());
         }
     }
 }
