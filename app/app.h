@@ -16,8 +16,10 @@ int runProgram();
 // failed read leaves every table whole (a curve not yet read has 0 rows).
 // The file is read through readUserFile (platform/userfile.h): one that is
 // not a regular file (a device, a FIFO) or holds more than userFileLimit
-// bytes is a failure like any other, before a line is read. The rocket goes
-// into the record by setRocket's rule (sim.h).
+// bytes is a failure like any other, before a line is read. A UTF-8
+// byte-order mark in front is skipped, and a file without a LF has its CRs
+// read as line ends. The rocket goes into the record by setRocket's rule
+// (sim.h).
 int readParameterFile(const char* fileName);
 // The same from a stream open for reading, which stays open.
 int readParameterStream(FILE* file);

@@ -142,8 +142,15 @@ int readParameterFile(const char* fileName) {
     // Read whole through the one reader of users' files, so that a device, a
     // FIFO or a file above the limit is refused before any line is read.
     std::string text, reason;
-    if (!readUserFile(fileName, text, reason) || text.empty()) return 0;
-    FILE* file = openMemoryStream(text.data(), text.size());
+    if (!readUserFile(fileName, text, reason)) return 0;
+    // A file saved with CR line ends only reads as one with LF.
+    if (text.find('\n') == std::string::npos) {
+        for (char& c : text)
+            if (c == '\r') c = '\n';
+    }
+    const size_t mark = userTextMarkLength(text);
+    if (text.size() == mark) return 0;
+    FILE* file = openMemoryStream(text.data() + mark, text.size() - mark);
     if (!file) return 0;
     int result = readParameterStream(file);
     std::fclose(file);

@@ -35,7 +35,7 @@ bool wholeMilliseconds(double t, int64_t* ms) {
 void reportObserver() {
     int64_t ms;
     if (!reportFile || !wholeMilliseconds(state.t, &ms)) return;
-    bool due = (state.Fe > 0 && ms % 100 == 0) || ms % 1000 == 0;
+    bool due = (thrusting(state) && ms % 100 == 0) || ms % 1000 == 0;
     if (!due) return;
     std::fprintf(reportFile, "%6.1lf%9.2lf%9.2lf%9.2lf%9.2lf%8.2lf%9.2lf%9.2lf\n", state.t, state.Fg, state.Fe,
                  state.Fa, state.F, state.a, state.v, state.h);
@@ -49,13 +49,15 @@ void writeFlightReport() {
     }
     // The flight runs even without a file: the charts need its summary, and
     // the force chart may take its steps from it.
-    constexpr double step = 0.001;
-    beginChartFlight(step);
-    flyFlight(rocket, flightTables(rocket), state, summary, step, [](const FlightState& s, const FlightSummary&) {
-        state = s;
-        reportObserver();
-        chartFlightObserver();
-    });
+    beginChartFlight(reportStep);
+    FlightListener listener = stepListener(
+        [](void*, const FlightState& s, const FlightSummary&) {
+            state = s;
+            reportObserver();
+            chartFlightObserver();
+        },
+        nullptr);
+    flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
     endChartFlight();
     FILE* file = reportFile;
     reportFile = nullptr;

@@ -1,10 +1,13 @@
 // One report-sized flight of the example rocket at 0.001 s, with the example's
 // own tables and with both tables resampled to 8191 rows along the same
 // curves. The cost per step (items are steps) should be about the same.
-// The sweep's flights: flyFlight at 0.01 s with no observer, on records of
-// their own, as the apogee chart flies them.
+// The sweep's flights: flyFlight at 0.01 s with no listener, on records of
+// their own, as the apogee chart flies them; and the same flight in the
+// day's air (the standard atmosphere's figures at the site, through the
+// day's law): its cost per step should be within 5 % of the default's.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "sim/sim.h"
@@ -47,15 +50,16 @@ void install(Tables& tables) {
     setRocket(parameters);
 }
 
-long long stepCount;
-void countStep() { ++stepCount; }
+void countStep(void* context, const FlightState&, const FlightSummary&) { ++*static_cast<long long*>(context); }
 
+// The report's flight: every step heard, on the process-wide record.
 void flight(benchmark::State& bench, Tables tables) {
     install(tables);
-    long long steps = 0;
+    long long steps = 0, stepCount = 0;
+    FlightListener listener = stepListener(countStep, &stepCount);
     for (auto _ : bench) {
         stepCount = 0;
-        simulateFlight(0.001, countStep);
+        flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
         steps += stepCount;
         benchmark::DoNotOptimize(summary.hmax);
     }
@@ -74,15 +78,21 @@ void BM_FlightDenseTables(benchmark::State& bench) {
     flight(bench, dense);
 }
 
-void sweepFlight(benchmark::State& bench, Tables tables) {
+// Items are steps.
+void sweepFlight(benchmark::State& bench, Tables tables, const DayAir* dayAir = nullptr) {
     install(tables);
-    FlightTables checked = flightTables(rocket);
+    RocketParameters flown = rocket;
+    flown.dayAir = dayAir;
+    FlightTables checked = flightTables(flown);
+    double flightTime = 0;
     for (auto _ : bench) {
         FlightState s{};
         FlightSummary u{};
-        flyFlight(rocket, checked, s, u, 0.01, NoObserver{});
+        flyFlight(flown, checked, s, u, 0.01, nullptr);
         benchmark::DoNotOptimize(u.hmax);
+        flightTime = u.flightTime;
     }
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * std::llround(flightTime / 0.01));
 }
 
 // Two sweep flights (the rocket 10 % heavier in the second) in one loop;
@@ -106,6 +116,11 @@ void BM_SweepFlightExample(benchmark::State& bench) {
     sweepFlight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
 }
 
+void BM_SweepFlightDayAir(benchmark::State& bench) {
+    static const DayAir standardFigures{std::nan(""), std::nan(""), 0};
+    sweepFlight(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust}, &standardFigures);
+}
+
 void BM_SweepFlightPairExample(benchmark::State& bench) {
     sweepFlightPair(bench, Tables{exampleMach, exampleCd, exampleTime, exampleThrust});
 }
@@ -117,9 +132,52 @@ void BM_SweepFlightDenseTables(benchmark::State& bench) {
     sweepFlight(bench, dense);
 }
 
+// A whole flight of the example rocket at 0.001 s, as the tools fly it (a
+// listener of events only), without recovery and with a parachute opened at
+// apogee: the second has many more steps, and the cost per step (items are
+// steps) should be the same within 20 %.
+void hearNothing(void*, const FlightEvent&, FlightCourse&) {}
+
+Tables exampleTables{exampleMach, exampleCd, exampleTime, exampleThrust};
+
+void BM_WholeFlightBallistic(benchmark::State& bench) {
+    install(exampleTables);
+    FlightTables checked = flightTables(rocket);
+    FlightListener listener{nullptr, nullptr, hearNothing, 1.0, nullptr, 0};
+    double steps = 0;
+    for (auto _ : bench) {
+        FlightState s{};
+        FlightSummary u{};
+        flyFlight(rocket, checked, s, u, reportStep, &listener);
+        benchmark::DoNotOptimize(u.hmax);
+        steps += u.flightTime / reportStep;
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(steps));
+}
+
+void BM_WholeFlightRecovered(benchmark::State& bench) {
+    install(exampleTables);
+    FlightTables checked = flightTables(rocket);
+    FlightListener listener{nullptr, nullptr, hearNothing, 1.0, nullptr, 0};
+    Recovery recovery{1, {RecoveryDevice{0.05, deployAtApogee, 0, 0, 0.5}}};
+    double steps = 0;
+    for (auto _ : bench) {
+        FlightState s{};
+        FlightSummary u{};
+        Descent descent;
+        flyRecoveredFlight(rocket, checked, s, u, reportStep, recovery, &listener, descent);
+        benchmark::DoNotOptimize(u.hmax);
+        steps += u.flightTime / reportStep;
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(steps));
+}
+
 }  // namespace
 
+BENCHMARK(BM_WholeFlightBallistic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFlightRecovered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepFlightExample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SweepFlightDayAir)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightDenseTables)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SweepFlightPairExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlightExample)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,18 @@
-// The guide's flights: one worker against rkt's own flight for the same
-// rockets, the cost per step, and a folder of 1,000 motors on one worker and
-// on every core, with and without the ballast search.
+// The guide's flights: one worker against the floor's bare flights of the
+// same rockets (bench/floor.h), the cost per step, and a folder of 1,000
+// motors on one worker and on every core, with and without the ballast
+// search.
 //
-//   BM_GuideFlight / BM_PlainFlight   the shared motors in a 54 mm rocket,
-//                                     items are flights (ratio >= 0.9)
+//   BM_GuideFlight / BM_FloorFlight   the shared motors in a 56 mm rocket,
+//   / BM_BareFlight                   items are flights; the bare one is
+//                                     sim's flight without a listener
 //   BM_GuideStepExample               the example rocket, items are steps
 //                                     (compare with bench_flight)
 //   BM_GuideFolder/jobs               1,000 motor files, flyRockets on
 //                                     1 job and on every core
+//   BM_FloorFolder                    the floor's flights of the same 1,000
+//                                     rockets: BM_GuideFolder/1 at most 1.05
+//                                     times this
 //   BM_GuideFolderBallast/jobs        the same with a target apogee;
 //                                     counter flights_per_motor
 #include <benchmark/benchmark.h>
@@ -18,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/floor.h"
 #include "bench/motor_folder.h"
 #include "guide/guide.h"
+#include "platform/threads.h"
 #include "sim/sim.h"
 
 namespace {
@@ -48,10 +55,29 @@ const std::vector<GuideRocket>& sharedRockets() {
     return rockets;
 }
 
-// rkt's flight of the same rows: installed as the parameter reader does,
-// flown at 1 ms with an observer that counts steps.
-long long stepCount;
-void countStep() { ++stepCount; }
+// The rockets as the floor flies them: their parameters, completed as the
+// parameter reader completes them, pointing into the rows' own tables.
+struct FloorRockets {
+    std::vector<RocketRows> rows;
+    std::vector<RocketParameters> rockets;
+};
+void floorRockets(const std::vector<GuideRocket>& guide, FloorRockets& floor) {
+    floor.rows.clear();
+    for (const GuideRocket& rocket : guide) floor.rows.push_back(rocket.rows);
+    floor.rockets.clear();
+    for (RocketRows& rows : floor.rows) {
+        RocketParameters parameters{};
+        parameters.referenceArea = rows.referenceArea;
+        parameters.launchMass = rows.launchMass;
+        parameters.propellantMass = rows.propellantMass;
+        parameters.siteAltitude = rows.siteAltitude;
+        parameters.dragTable = DragTable{static_cast<int16_t>(rows.machValues.size()), rows.machValues.data(),
+                                         rows.cdValues.data()};
+        parameters.thrustCurve = ThrustCurve{static_cast<int16_t>(rows.timeValues.size()), rows.timeValues.data(),
+                                             rows.thrustValues.data()};
+        floor.rockets.push_back(completedRocket(parameters));
+    }
+}
 
 void BM_GuideFlight(benchmark::State& bench) {
     const std::vector<GuideRocket>& rockets = sharedRockets();
@@ -72,23 +98,44 @@ void BM_GuideFlight(benchmark::State& bench) {
     bench.SetItemsProcessed(flights);
 }
 
-void BM_PlainFlight(benchmark::State& bench) {
-    const std::vector<GuideRocket>& rockets = sharedRockets();
-    if (rockets.empty()) {
+void BM_FloorFlight(benchmark::State& bench) {
+    FloorRockets floor;
+    floorRockets(sharedRockets(), floor);
+    if (floor.rockets.empty()) {
         bench.SkipWithError("no motors");
         return;
     }
     long long flights = 0;
     for (auto _ : bench) {
-        for (const GuideRocket& rocket : rockets) {
-            installRocket(rocket.rows);
-            simulateFlight(0.001, countStep);
-            benchmark::DoNotOptimize(summary.hmax);
-        }
-        flights += static_cast<long long>(rockets.size());
+        for (const RocketParameters& r : floor.rockets) benchmark::DoNotOptimize(floorFlight::fly(r, reportStep));
+        flights += static_cast<long long>(floor.rockets.size());
     }
     bench.SetItemsProcessed(flights);
 }
+
+// sim's flight of the same rockets without a listener: what the guide's
+// events cost is the difference to BM_GuideFlight.
+void BM_BareFlight(benchmark::State& bench) {
+    FloorRockets floor;
+    floorRockets(sharedRockets(), floor);
+    if (floor.rockets.empty()) {
+        bench.SkipWithError("no motors");
+        return;
+    }
+    long long flights = 0;
+    for (auto _ : bench) {
+        for (const RocketParameters& r : floor.rockets) {
+            FlightState s{};
+            FlightSummary u{};
+            flyFlight(r, flightTables(r), s, u, reportStep, nullptr);
+            benchmark::DoNotOptimize(u.hmax);
+        }
+        flights += static_cast<long long>(floor.rockets.size());
+    }
+    bench.SetItemsProcessed(flights);
+}
+
+void countStep(void* context, const FlightState&, const FlightSummary&) { ++*static_cast<long long*>(context); }
 
 // The example rocket of bench_flight, items are steps.
 void BM_GuideStepExample(benchmark::State& bench) {
@@ -101,10 +148,11 @@ void BM_GuideStepExample(benchmark::State& bench) {
     rows.cdValues = {0.60, 0.65, 0.90};
     rows.timeValues = {0.0, 0.2, 0.9, 1.4};
     rows.thrustValues = {0.0, 14.0, 6.0, 0.0};
-    installRocket(rows);
-    stepCount = 0;
-    simulateFlight(0.001, countStep);
-    long long stepsPerFlight = stepCount;
+    RocketFlights counted;
+    prepareFlights(counted, rows);
+    long long stepsPerFlight = 0;
+    FlightListener listener = stepListener(countStep, &stepsPerFlight);
+    flyRocketFlight(counted, &listener);
     FlightResult result;
     long long steps = 0;
     for (auto _ : bench) {
@@ -171,13 +219,30 @@ void folderRun(benchmark::State& bench, double target) {
 }
 
 void BM_GuideFolder(benchmark::State& bench) { folderRun(bench, noValue); }
+
+void BM_FloorFolder(benchmark::State& bench) {
+    FloorRockets floor;
+    floorRockets(folderRockets(), floor);
+    if (floor.rockets.size() < 1000) {
+        bench.SkipWithError("no folder of 1,000 motors");
+        return;
+    }
+    long long motors = 0;
+    for (auto _ : bench) {
+        for (const RocketParameters& r : floor.rockets) benchmark::DoNotOptimize(floorFlight::fly(r, reportStep));
+        motors += static_cast<long long>(floor.rockets.size());
+    }
+    bench.SetItemsProcessed(motors);
+}
 void BM_GuideFolderBallast(benchmark::State& bench) { folderRun(bench, folderTarget()); }
 
 }  // namespace
 
 BENCHMARK(BM_GuideFlight)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFlight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuideStepExample)->Unit(benchmark::kMicrosecond);
 // Arg 0: every core the process may use.
 BENCHMARK(BM_GuideFolder)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GuideFolderBallast)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,5 @@
 // The apogee-versus-mass chart: a sweep of launch masses from 1.1 to 10
-// times the propellant mass, one flight each with a 0.01 s step.
+// times the propellant mass, one flight each with a step of sweepStep.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -9,9 +9,12 @@
 
 #include "charts/charts.h"
 #include "charts/internal.h"
+#include "platform/threads.h"
 #include "sim/sim.h"
 
 namespace {
+
+constexpr double sweepStep = 0.01;  // s
 
 constexpr StepRow massSteps[] = {
     {0.1, 0.01}, {0.5, 0.05}, {1, 0.1},   {2, 0.2},     {5, 0.5},     {10, 1},
@@ -76,7 +79,7 @@ void flyPair(Pass& pass, size_t i, const RocketParameters& base, const FlightSta
     pass.states[i] = startState;
     pass.summaries[i] = startSummary;
     if (i + 1 == pass.masses.size()) {
-        flyFlight(a, pass.tables, pass.states[i], pass.summaries[i], 0.01, NoObserver{});
+        flyFlight(a, pass.tables, pass.states[i], pass.summaries[i], sweepStep, nullptr);
         return;
     }
     RocketParameters b = base;
@@ -84,12 +87,13 @@ void flyPair(Pass& pass, size_t i, const RocketParameters& base, const FlightSta
     pass.states[i + 1] = startState;
     pass.summaries[i + 1] = startSummary;
     flyTwoFlights(a, pass.tables, pass.states[i], pass.summaries[i], b, pass.tables, pass.states[i + 1],
-                  pass.summaries[i + 1], 0.01);
+                  pass.summaries[i + 1], sweepStep);
 }
 
-void flyPassPair(int index, void* context) {
+int flyPassPair(int index, void* context) {
     Pass& pass = *static_cast<Pass*>(context);
     flyPair(pass, static_cast<size_t>(pass.flown + 2 * index), rocket, state, summary);
+    return 0;
 }
 
 // Flight i of the pass (i < masses.size()): afterwards rocket.launchMass is
@@ -97,7 +101,7 @@ void flyPassPair(int index, void* context) {
 void flyMass(Pass& pass, int i) {
     rocket.launchMass = pass.masses[static_cast<size_t>(i)];
     if (!pass.independent) {
-        flyFlight(rocket, pass.tables, state, summary, 0.01, NoObserver{});
+        flyFlight(rocket, pass.tables, state, summary, sweepStep, nullptr);
         return;
     }
     if (i >= pass.flown) {
@@ -106,7 +110,8 @@ void flyMass(Pass& pass, int i) {
         // a wave to the end of the pass may end with a flight alone.
         if (pass.flown == 0 && wave > pass.firstWave) wave = pass.firstWave;
         // rocket, state and summary are only read while the wave flies.
-        flyInParallel((wave + 1) / 2, pass.workers, flyPassPair, &pass);
+        WorkerPool pool;
+        runPool(pool, (wave + 1) / 2, pass.workers, flyPassPair, &pass);
         pass.flown += wave;
     }
     state = pass.states[static_cast<size_t>(i)];
@@ -136,18 +141,19 @@ struct EarlyFlights {
     FlightState startState;
     FlightSummary startSummary;
     Pass passes[2];
-    FlightJob job;
+    WorkerPool pool;
     bool running;
 };
 EarlyFlights* early;  // made once; never freed while a thread may read it
 
 // Pair `index` of both passes, the first pass's pairs first.
-void flyEarlyPair(int index, void* context) {
+int flyEarlyPair(int index, void* context) {
     auto* e = static_cast<EarlyFlights*>(context);
     int firstPairs = (static_cast<int>(e->passes[0].masses.size()) + 1) / 2;
     Pass& pass = index < firstPairs ? e->passes[0] : e->passes[1];
     size_t i = static_cast<size_t>(2 * (index < firstPairs ? index : index - firstPairs));
     flyPair(pass, i, e->flown, e->startState, e->startSummary);
+    return 0;
 }
 
 // The early flights, done, when they stand for the chart's own; else none.
@@ -155,9 +161,9 @@ bool takeEarlyFlights(Pass& first, Pass& second) {
     if (early == nullptr || !early->running) return false;
     bool stand = sameFlightInputs(early->inputs);
     if (stand) {
-        finishFlights(early->job);
+        finishPool(early->pool);
     } else {
-        stopFlights(early->job);
+        stopPool(early->pool);
     }
     early->running = false;
     if (!stand) return false;
@@ -267,18 +273,16 @@ void startApogeeFlights() {
     for (Pass& pass : e.passes) pass.tables = flightTables(e.flown);
     int count = static_cast<int>((e.passes[0].masses.size() + 1) / 2 + (e.passes[1].masses.size() + 1) / 2);
     // The caller's thread has the report and the time charts to make.
-    startFlights(e.job, count, apogeeWorkers - 1, flyEarlyPair, &e);
+    startPool(e.pool, count, apogeeWorkers - 1, flyEarlyPair, &e);
     e.running = true;
 }
 
 void stopApogeeFlights() {
     if (early != nullptr && early->running) {
-        stopFlights(early->job);
+        stopPool(early->pool);
         early->running = false;
     }
 }
-
-void idleObserver() {}
 
 void drawApogeeChart() {
     double savedLaunchMass = rocket.launchMass;

@@ -105,7 +105,6 @@ void endChartFlight();
 // Step observers of the charts' flights.
 void forceChartObserver();
 void kinematicsChartObserver();
-void idleObserver();
 
 // Pixels per unit of the value axes, set by the charts before their flights.
 extern double scaleF;  // N, force chart

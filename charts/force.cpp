@@ -26,7 +26,7 @@ bool forceRows(const FlightState& s, double scale, int16_t rows[4]) {
     rows[1] = valueToY(s.Fe, scale);
     rows[2] = valueToY(s.Fg, scale);
     rows[3] = valueToY(s.F, scale);
-    return s.Fe > 0.001;
+    return thrustingVisibly(s);
 }
 
 void plotForces(int16_t x, const int16_t rows[4], bool thrust) {
@@ -55,11 +55,11 @@ void drawForceChart() {
     drawText(512, 62, "Gravitace", colourGreen);
     drawText(512, 78, "Soucet", colourWhite);
     const double recordedScale = recordedForceScale();
-    if (recordedFlightStands(timeChartStep) && sameBits(&recordedScale, &scaleF, sizeof scaleF)) {
+    if (recordedFlightStands(reportStep) && sameBits(&recordedScale, &scaleF, sizeof scaleF)) {
         // The kinematics chart takes its curves from the record too.
         dropKinematicsCurves();
         if (usableScale(scaleF)) {
-            forEachRecordedStep(timeChartStep, [](double t, const RecordedStep& step, bool thrust) {
+            forEachRecordedStep(reportStep, [](double t, const RecordedStep& step, bool thrust) {
                 plotForces(timeToX(t, timeLeft, timeSpan), step.rows, thrust);
             });
         }
@@ -67,12 +67,14 @@ void drawForceChart() {
         dropRecordedFlight();
         // The same flight draws the kinematics chart's curves aside.
         beginKinematicsCurves();
-        flyFlight(rocket, flightTables(rocket), state, summary, timeChartStep,
-                  [](const FlightState& s, const FlightSummary&) {
-                      state = s;
-                      forceChartObserver();
-                      recordKinematicsStep(s);
-                  });
+        FlightListener listener = stepListener(
+            [](void*, const FlightState& s, const FlightSummary&) {
+                state = s;
+                forceChartObserver();
+                recordKinematicsStep(s);
+            },
+            nullptr);
+        flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
         endKinematicsCurves();
     }
     labelTimeAxis(timeLeft, timeSpan);

@@ -100,9 +100,6 @@ bool sameBits(const void* a, const void* b, std::size_t size);
 // unchanged).
 RocketParameters capturedRocket(FlightInputs& inputs);
 
-// The step of the time charts' flights.
-constexpr double timeChartStep = 0.001;
-
 // The force chart's points of a step: the rows of Fa, Fe, Fg and F on a
 // force axis of `scale` (forceScale() of the rocket), and whether the thrust
 // has its point; plotForces puts them in column x as the chart does.

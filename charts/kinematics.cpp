@@ -148,17 +148,20 @@ void drawKinematicsChart() {
     drawHaloText(512, 46, "Rychlost", colourBlack, colourYellow);
     drawHaloText(512, 62, "Vyska", colourBlack, colourGreen);
 
-    if (recordedFlightStands(timeChartStep)) {
-        forEachRecordedStep(timeChartStep, [](double t, const RecordedStep& step, bool) {
+    if (recordedFlightStands(reportStep)) {
+        forEachRecordedStep(reportStep, [](double t, const RecordedStep& step, bool) {
             plotKinematics(t, step.a, step.v, step.h);
         });
     } else if (curvesStand()) {
         drawRecordedCurves();
     } else {
-        flyFlight(rocket, flightTables(rocket), state, summary, timeChartStep, [](const FlightState& s, const FlightSummary&) {
-            state = s;
-            kinematicsChartObserver();
-        });
+        FlightListener listener = stepListener(
+            [](void*, const FlightState& s, const FlightSummary&) {
+                state = s;
+                kinematicsChartObserver();
+            },
+            nullptr);
+        flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
     }
     curves.ready = false;
     dropRecordedFlight();

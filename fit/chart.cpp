@@ -66,6 +66,12 @@ RasterImage* drawFitChart(const FitReport& report) {
     const bool withLog = report.log != nullptr;
     double lastTime = fit.model.t;
     if (withLog && std::isfinite(report.measuredApogeeTime)) lastTime = std::max(lastTime, report.measuredApogeeTime);
+    if (report.descent != nullptr) {
+        // The way down: to the later of the two landings.
+        lastTime = std::max(lastTime, report.descent->log.landingTime + report.clockShift);
+        if (!report.path.t.empty()) lastTime = std::max(lastTime, report.path.t.back());
+        lastTime /= 1.25;
+    }
     if (!(lastTime > 0)) lastTime = 1;
     Axes axes{};
     axes.timeStep = niceStep(lastTime * 1.25);
@@ -126,6 +132,7 @@ RasterImage* drawFitChart(const FitReport& report) {
     const char* logLegend = withLog ? "log, above the pad" : "apogee given";
     int width = 8 + 24 + 8 * static_cast<int>(std::max(std::strlen(modelLegend), std::strlen(logLegend))) + 8;
     int left = plotRight - 10 - width, topY = plotBottom - 10 - 44;
+    if (report.descent != nullptr) topY = plotTop + 10;  // the way down fills the lower right
     fillImageRect(image, static_cast<int16_t>(left), static_cast<int16_t>(topY), static_cast<int16_t>(left + width),
                   static_cast<int16_t>(topY + 44), chartBlack);
     drawChartLine(image, left, topY, left + width, topY, chartGrey);

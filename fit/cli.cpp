@@ -11,15 +11,20 @@
 #include "platform/program.h"
 
 const char* const fitHelpText =
-    "Usage: rkt-fit --motor-file FILE (--diameter MM | --area M2) --dry-mass KG\n"
-    "               (--cd CD | --drag FILE) [OPTION]... (LOG | --apogee M)\n"
+    "Usage: rkt-fit (--motor-file FILE [--motor NAME] | --motor NAME)\n"
+    "               (--diameter MM | --area M2) --dry-mass KG (--cd CD | --drag FILE)\n"
+    "               [OPTION]... (LOG | --apogee M)\n"
     "Finds the drag coefficient with which rkt's flight of the rocket reaches the\n"
     "apogee of an altimeter log, to 4 significant digits, and says how far to\n"
     "trust it.\n"
     "\n"
     "The rocket (as for rkt-par and rkt-guide):\n"
     "  --motor-file FILE      the motor flown (RASP .eng or RockSim .rse)\n"
-    "  --motor NAME           the motor of that designation (default: the first)\n"
+    "  --motor NAME           the motor of that designation (default: the first);\n"
+    "                         without --motor-file the catalogue's motor of that\n"
+    "                         designation or common name (k475, AMW K475)\n"
+    "  --catalogue FILE       another motor catalogue than the one that comes with\n"
+    "                         rkt-fit\n"
     "  --diameter MM          body diameter in mm; reference area = pi d^2 / 4\n"
     "  --area M2              reference area in m^2, instead of --diameter\n"
     "  --dry-mass KG          the rocket without its motor, in kg (required)\n"
@@ -27,7 +32,16 @@ const char* const fitHelpText =
     "                         rkt adds compressibility\n"
     "  --drag FILE            a drag table instead: the fit is one factor on all\n"
     "                         of its Cd values\n"
-    "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
+    "  --site-altitude M      launch-site altitude above sea level (default: the\n"
+    "                         pad pressure's altitude in the standard atmosphere\n"
+    "                         when there is a pad pressure, else 0)\n"
+    "\n"
+    "The day's air (default: the log's pad air, else the standard atmosphere):\n"
+    "  --temperature C        at the pad, -60 to 60, instead of the log's\n"
+    "  --pressure HPA         at the pad, 300 to 1100, instead of the log's\n"
+    "  --humidity PCT         relative humidity, 0 to 100 (default 0)\n"
+    "  --standard-air         the standard atmosphere at the site's altitude; the\n"
+    "                         log's pressure and temperature are not used\n"
     "\n"
     "The flight:\n"
     "  LOG                    an altimeter log: CSV or text columns with a header\n"
@@ -38,6 +52,12 @@ const char* const fitHelpText =
     "  --altitude-column NAME the log's altitude column, by name or number\n"
     "  --feet, --metres       the unit of the log's altitude column\n"
     "  --altimeter-error PCT  the apogee's uncertainty for the band (default 1)\n"
+    "  --descent              also the way down: the log's descent rates, the change\n"
+    "                         from drogue to main, and the Cd*S of each device with\n"
+    "                         which the model falls at those rates (a fall faster\n"
+    "                         than 50 m/s is one without a device)\n"
+    "  --drogue D_MM, --main D_MM  canopy diameters: also each one's Cd (implies\n"
+    "                         --descent)\n"
     "\n"
     "Output:\n"
     "  --output FILE          write the rkt.par of the fitted rocket\n"
@@ -51,8 +71,9 @@ const char* const fitHelpText =
     "From the log: the pad level (the median before lift-off), the lift-off (the\n"
     "first sample 10 m above the pad, which also sets the model's clock against\n"
     "the log's), and the apogee (the top of a running median over 0.5 s, so that\n"
-    "a kick of the ejection charge does not count). The search flies Cd values\n"
-    "from 0.05 to 5 (a factor from 0.05 to 5 with --drag).\n"
+    "a kick of the ejection charge does not count), and the pad's air (the medians\n"
+    "of its pressure and temperature columns over the pad samples). The search\n"
+    "flies Cd values from 0.05 to 5 (a factor from 0.05 to 5 with --drag).\n"
     "\n"
     "Example, the TeleMetrum log of a 139.7 mm rocket on a Cesaroni M1520, in the\n"
     "source tree:\n"
@@ -75,14 +96,19 @@ enum FitOptionCode {
     optionFeet,
     optionMetres,
     optionAltimeterError,
+    optionStandardAir,
     optionOutput,
     optionForce,
     optionChart,
     optionShow,
     optionCsv,
+    optionDescent,
+    optionDrogueSize,
+    optionMainSize,
     optionHelp,
     optionVersion,
     optionMeters,  // shares the slot of --metres
+    optionCatalogue,
     optionEnd
 };
 constexpr int fitOptionCount = optionEnd - optionMotorFile;
@@ -96,14 +122,19 @@ const struct option fitOptions[fitOptionCount] = {
     {"feet", no_argument, nullptr, optionFeet},
     {"metres", no_argument, nullptr, optionMetres},
     {"altimeter-error", required_argument, nullptr, optionAltimeterError},
+    {"standard-air", no_argument, nullptr, optionStandardAir},
     {"output", required_argument, nullptr, optionOutput},
     {"force", no_argument, nullptr, optionForce},
     {"chart", required_argument, nullptr, optionChart},
     {"show", no_argument, nullptr, optionShow},
     {"csv", no_argument, nullptr, optionCsv},
+    {"descent", no_argument, nullptr, optionDescent},
+    {"drogue", required_argument, nullptr, optionDrogueSize},
+    {"main", required_argument, nullptr, optionMainSize},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
     {"meters", no_argument, nullptr, optionMeters},
+    {"catalogue", required_argument, nullptr, optionCatalogue},
 };
 
 std::string metresText(double value) {
@@ -115,7 +146,8 @@ std::string metresText(double value) {
 }  // namespace
 
 FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirframeOptions(fitOptions, fitOptionCount);
+    const std::vector<struct option> options = withAirOptions(withAirframeOptions(fitOptions, fitOptionCount));
+    AirOptions air{};
     bool given[fitOptionCount] = {};
     opterr = 0;
     optind = 0;  // a fresh scan, also when called again
@@ -130,6 +162,10 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
             if (!takeAirframeOption(code, optarg, settings.airframe, error)) {
                 return fitCommandError;
             }
+            continue;
+        }
+        if (isAirOption(code)) {
+            if (!takeAirOption(code, optarg, air, error)) return fitCommandError;
             continue;
         }
         if (code < optionMotorFile || code >= optionEnd) {
@@ -151,6 +187,7 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         switch (code) {
             case optionMotorFile: settings.motorFile = value; break;
             case optionMotor: settings.motorName = value; break;
+            case optionCatalogue: settings.catalogue = value; break;
             case optionApogee:
                 if (!numberOption(name, value, positiveNumber, settings.measuredApogee, error)) {
                     return fitCommandError;
@@ -171,11 +208,20 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
                     return fitCommandError;
                 }
                 break;
+            case optionStandardAir: settings.standardAir = true; break;
             case optionOutput: settings.outputFile = value; break;
             case optionForce: settings.force = true; break;
             case optionChart: settings.chartFile = value; break;
             case optionShow: settings.show = true; break;
             case optionCsv: settings.csv = true; break;
+            case optionDescent: settings.descent = true; break;
+            case optionDrogueSize:
+            case optionMainSize: {
+                double& diameter = code == optionDrogueSize ? settings.drogueDiameter : settings.mainDiameter;
+                if (!numberOption(name, value, positiveNumber, diameter, error)) return fitCommandError;
+                settings.descent = true;
+                break;
+            }
             case optionHelp: return fitHelp;
             case optionVersion: return fitVersion;
         }
@@ -187,8 +233,17 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
     if (!airframeFigures(settings.airframe, settings.figures, error)) {
         return fitCommandError;
     }
-    if (settings.motorFile.empty()) {
-        error = "--motor-file FILE is required";
+    if (!airChoice(air, settings.air, error)) return fitCommandError;
+    if (settings.standardAir && settings.air.given) {
+        error = "give --standard-air or the day's air (--temperature, --pressure, --humidity), not both";
+        return fitCommandError;
+    }
+    if (settings.motorFile.empty() && settings.motorName.empty()) {
+        error = "--motor-file FILE or --motor NAME is required";
+        return fitCommandError;
+    }
+    if (!settings.motorFile.empty() && !settings.catalogue.empty()) {
+        error = "--catalogue is for a motor of the catalogue: not with --motor-file";
         return fitCommandError;
     }
     int logs = argc - optind;
@@ -208,6 +263,10 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         return fitCommandError;
     } else {
         settings.logFile = argv[optind];
+    }
+    if (settings.descent && settings.apogeeOnly) {
+        error = "--descent, --drogue and --main need a log";
+        return fitCommandError;
     }
     if (settings.show && settings.chartFile.empty()) {
         error = "--show needs --chart FILE";
@@ -240,11 +299,22 @@ int runFit(int argc, char** argv) {
         return 2;
     }
     std::vector<Motor> motors;
-    if (!readMotorFile(settings.motorFile, motors, error)) {
+    Catalogue catalogue;
+    const Motor* motor = nullptr;
+    if (settings.motorFile.empty()) {
+        std::vector<std::string> candidates;
+        if (!readToolCatalogue(settings.catalogue, catalogue, error) ||
+            !pickCatalogueMotor(catalogue, settings.motorName, motor, error, candidates)) {
+            printError(error);
+            for (const std::string& candidate : candidates) printError("  " + candidate);
+            return 2;
+        }
+    } else if (!readMotorFile(settings.motorFile, motors, error)) {
         printError(error);
         return 2;
+    } else {
+        motor = settings.motorName.empty() ? &motors.front() : findMotor(motors, settings.motorName);
     }
-    const Motor* motor = settings.motorName.empty() ? &motors.front() : findMotor(motors, settings.motorName);
     if (motor == nullptr) {
         printError(settings.motorFile + ": no motor '" + settings.motorName + "'");
         return 2;
@@ -271,9 +341,36 @@ int runFit(int argc, char** argv) {
         report.measuredApogee = settings.measuredApogee;
     }
 
+    // The air: the command line's figures, then the log's pad air for those not given.
+    report.air = settings.air;
+    if (!std::isnan(report.air.air.temperature)) report.temperatureFrom = "--temperature";
+    if (!std::isnan(report.air.air.pressure)) report.pressureFrom = "--pressure";
+    if (report.log != nullptr && !settings.standardAir) {
+        LogAir padAir;
+        if (!logPadAir(log, report.marks, padAir, error)) {
+            printError(settings.logFile + ": " + error);
+            return 2;
+        }
+        if (std::isnan(report.air.air.temperature) && !std::isnan(padAir.temperature)) {
+            report.air.air.temperature = padAir.temperature;
+            report.temperatureFrom = padAir.temperatureFrom;
+            report.air.given = true;
+            report.airFromLog = true;
+        }
+        if (std::isnan(report.air.air.pressure) && !std::isnan(padAir.pressure)) {
+            report.air.air.pressure = padAir.pressure;
+            report.pressureFrom = padAir.pressureFrom;
+            report.air.given = true;
+            report.airFromLog = true;
+        }
+    }
+    report.siteFromPressure = siteAltitudeFromPressure(settings.airframe, report.air.air.pressure, settings.figures);
+    const DayAir* dayAir = flightDayAir(report.air);
+
     // What was read is never written over; the outputs are refused now, not
     // after the fit, if they cannot be written.
-    for (const std::string* input : {&settings.motorFile, &settings.figures.dragSource, &settings.logFile})
+    for (const std::string* input :
+         {&settings.motorFile, &settings.figures.dragSource, &settings.logFile, &settings.catalogue})
         if (!input->empty()) protectInput(input->c_str());
     for (const std::string* output : {&settings.outputFile, &settings.chartFile}) {
         if (!output->empty() && !checkOutputFile(*output, settings.force, error)) {
@@ -284,7 +381,7 @@ int runFit(int argc, char** argv) {
 
     double guess = table ? 1.0 : settings.figures.drag.cdValues.front();
     FitStatus status = fitDrag(*motor, settings.figures, table, guess, report.measuredApogee,
-                               settings.altimeterError, report.fit);
+                               settings.altimeterError, report.fit, dayAir);
     const char* quantity = table ? "drag factor" : "Cd";
     const std::string check = settings.apogeeOnly ? " (check the motor, the masses and the apogee)"
                                                   : " (check the motor, the masses and the log's unit)";
@@ -304,7 +401,7 @@ int runFit(int argc, char** argv) {
     const Airframe fitted = figuresWithDrag(settings.figures, table, report.fit.value);
     const RocketRows rows = rocketFor(*motor, fitted);
     double logAscent = report.log ? report.marks.apogeeTime - report.marks.liftoffTime : 0;
-    flyTrajectory(rows, 1.5 * std::max(report.fit.model.t, logAscent) + 5, report.path);
+    flyTrajectory(rows, 1.5 * std::max(report.fit.model.t, logAscent) + 5, report.path, dayAir);
     ++report.fit.flights;
     report.measuredApogeeTime = std::nan("");
     report.rms = std::nan("");
@@ -321,15 +418,29 @@ int runFit(int argc, char** argv) {
         report.ascentSamples = report.marks.apogeeIndex - report.marks.liftoffIndex + 1;
     }
 
+    DescentFit descent{};
+    if (settings.descent && report.log != nullptr) {
+        LogDescent read;
+        if (!readLogDescent(log, report.marks, read, error)) {
+            printError(settings.logFile + ": " + error);
+            return 1;
+        }
+        fitDescent(rows, read, settings.drogueDiameter, settings.mainDiameter, descent);
+        report.fit.flights += descent.flights;
+        flyRecoveredTrajectory(rows, descent.recovery, report.path);
+        ++report.fit.flights;
+        report.descent = &descent;
+    }
+
     int result = 0;
     if (!settings.outputFile.empty()) {
-        std::string content = formatParameterFile(*motor, settings.motorFile, fitted);
+        std::string content = formatParameterFile(*motor, motor->file, fitted);
         if (!writeOutputFile(settings.outputFile, content, settings.force, error)) {
             printError(error);
             return 1;
         }
     }
-    std::string text = settings.csv ? formatCsv(report) : formatReport(report);
+    std::string text = settings.csv ? formatCsv(report, standardOutputCsv()) : formatReport(report);
     if (!writeStandardOutput(text)) {
         reportStandardOutputFailure(errno);
         result = 1;

@@ -60,6 +60,7 @@
 // caller.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -92,15 +93,29 @@ struct FlightLog {
     std::string timeName, altitudeName;  // the header's names, as written
     LengthUnit unit;                     // of the file's altitude column
     std::string unitReason;              // "the header", "the pressure column", "--feet", ...
+    // The air columns, when the header has them (the first name with
+    // "press", the first with the word "temperature" or "temp"): a value a
+    // sample, in the file's unit, NaN where its row gives no number.
+    std::string pressureName, temperatureName;
+    std::vector<double> pressure, temperature;
+    bool altos;  // the AltOS format: pressure in Pa, temperature in C
 };
 
 // At most this many samples within 0.5 s (10,000 a second).
 constexpr size_t maxSamplesPerWindow = 5000;
 
-// Reads a log's text. Fails on a text without a header row, with fewer than
-// two samples, with a field that is not a number, with time going back, or
+// No flight of a model rocket logs beyond these, either side of 0: times in
+// s (more than a day) and altitudes in m, after the unit is applied.
+constexpr double maxLogTime = 1e5;
+constexpr double maxLogAltitude = 1e6;
+
+// Reads a log's text. Fails on UTF-16 or UTF-32 text or a NUL byte
+// (platform/userfile.h's userTextProblem), on a text without a header row,
+// with fewer than two samples, with a field that is not a number, with a
+// time or an altitude beyond the limits above, with time going back, or
 // with more than maxSamplesPerWindow samples within 0.5 s; messages are
-// "FILE:LINE: what" or "FILE: what".
+// "FILE:LINE: what" or "FILE: what". Lines end at LF, CR LF or a lone CR
+// (userTextLines).
 bool parseLog(const std::string& text, const std::string& fileName, const LogChoice& choice, FlightLog& log,
               std::string& error);
 
@@ -127,6 +142,31 @@ struct FlightMarks {
 // false with "no lift-off: ..." or "no apogee: ..." (status 1).
 bool findFlightMarks(const FlightLog& log, FlightMarks& marks, std::string& error);
 
+// ---- the pad's air from the log ----
+//
+// The medians of the pressure and temperature columns over the pad samples
+// (those the pad level is the median of; the first sample for a log that
+// starts at lift-off), samples without a number left out.
+//   Pressure: the unit from the name ("Pa", "hPa", "mbar", "mb", "kPa",
+//   "atm", in brackets or after a '_'), else Pa for AltOS, else by the
+//   median's range: 30,000 to 110,000 Pa, 300 to 1,100 hPa, 30 to 110 kPa,
+//   0.3 to 1.1 atm. A column in none of these is not used.
+//   Temperature: "F", "degF", "Fahrenheit" or "C", "degC", "Celsius" in the
+//   name, else C for AltOS, else by the median's range: above 60 it can
+//   only be F (the highest temperature taken is 60 C), else C. An RRC3
+//   export says nothing: its temperature is read as C up to 60.
+struct LogAir {
+    double temperature;  // C; NaN: the log gives none
+    double pressure;     // hPa; NaN: the log gives none
+    std::string temperatureFrom, pressureFrom;  // "the log's 'temperature' in C (the AltOS format)"
+    size_t samples;      // the pad samples the medians are over (without a number left out)
+};
+
+// false when a median, in its unit, lies outside the range a day's air may
+// take: "the log's 'temperature' gives 75.0 C at the pad, outside -60 to 60
+// C (give --temperature, or --standard-air)".
+bool logPadAir(const FlightLog& log, const FlightMarks& marks, LogAir& air, std::string& error);
+
 // ---- the fit ----
 
 // The search range of the drag coefficient, and of the factor on a table.
@@ -140,7 +180,7 @@ Airframe figuresWithDrag(const Airframe& figures, bool table, double value);
 struct Apogee {
     double h, t;
 };
-Apogee flyApogee(const RocketRows& rows);
+Apogee flyApogee(const RocketRows& rows, const DayAir* dayAir = nullptr);
 
 struct FitResult {
     double value;                  // the Cd or the factor, 4 significant digits
@@ -158,8 +198,9 @@ enum FitStatus { fitFound, fitTooLow, fitTooHigh };
 // The search starts at `guess` and widens by steps of 1.5 until it brackets
 // the target. fitTooLow: even the least drag stays below the target;
 // fitTooHigh: even the most goes above it (result.model holds that flight).
+// Every flight flies in `dayAir` (null: the standard atmosphere).
 FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
-                  double errorPercent, FitResult& result);
+                  double errorPercent, FitResult& result, const DayAir* dayAir = nullptr);
 
 // The 4-significant-digit grid: the nearest value to x, and its text.
 double gridValue(double x);
@@ -171,7 +212,7 @@ struct Trajectory {
     std::vector<double> t, h;  // every step's start until `until`
     Apogee apogee;
 };
-void flyTrajectory(const RocketRows& rows, double until, Trajectory& path);
+void flyTrajectory(const RocketRows& rows, double until, Trajectory& path, const DayAir* dayAir = nullptr);
 
 // The model's time at which it first reaches `height` (interpolated between
 // steps); NaN when it never does.
@@ -184,12 +225,65 @@ double heightAtTime(const Trajectory& path, double t);
 // moved by `clockShift` (model time = log time + clockShift).
 double ascentRms(const FlightLog& log, const FlightMarks& marks, const Trajectory& path, double clockShift);
 
+// ---- the way down ----
+//
+// From the log's descent (--descent, or --drogue/--main diameters): the
+// samples from 3 s after apogee to 1 s before the landing (the first sample
+// within landedHeight of the pad, else the log's end) are fitted by two
+// straight lines that meet nowhere in particular, the break where their
+// squared errors sum least. A first rate above ballisticRate is a fall
+// without a device (nothing opened); rates within a factor of 1.5 are one
+// device; else a drogue and a main, the main opened at the break. Each
+// device's Cd·S is then the one with which the model, the drogue at apogee
+// and the main at the break's height, falls at the log's rate through the
+// same heights (the body's drag stays as fitted).
+
+constexpr double ballisticRate = 50;  // m/s: faster is no recovery device
+constexpr double landedHeight = 10;   // m above the pad
+
+struct LogDescent {
+    int devices;            // 0 (ballistic), 1 or 2
+    double firstRate;       // m/s, the fall's steady rate from apogee (under the drogue or the only device)
+    double secondRate;      // m/s under the main, NaN with fewer than 2 devices
+    double changeTime;      // s, log clock: the break; NaN with fewer than 2
+    double changeAltitude;  // m above the pad at the break
+    double landingTime;     // s, log clock
+    bool landed;            // the log reaches the pad again
+    // The heights each rate was measured through (m above the pad).
+    double firstTop, firstBottom, secondTop, secondBottom;
+};
+
+// false with "no descent to read: ..." when fewer than 20 samples follow
+// the apogee's settling.
+bool readLogDescent(const FlightLog& log, const FlightMarks& marks, LogDescent& descent, std::string& error);
+
+struct DescentFit {
+    LogDescent log;
+    double firstArea, secondArea;    // m^2, Cd·S; the second is the main's own (the drogue stays on)
+    double firstCd, secondCd;        // with --drogue / --main diameters, else NaN
+    double modelFirstRate, modelSecondRate;  // the model's rates through the same heights
+    Recovery recovery;               // as flown
+    int flights;
+};
+
+// Fits the devices' drag areas to the rates (a few flights each); with no
+// device the model falls as it is. `drogueDiameter`, `mainDiameter` in mm
+// (NaN: none) give the Cd.
+void fitDescent(const RocketRows& rows, const LogDescent& log, double drogueDiameter, double mainDiameter,
+                DescentFit& fit);
+
+// The model's way down with `recovery`: every step's start until the end.
+void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Trajectory& path);
+
 // ---- the command ----
 
 struct FitSettings {
     Airframe figures{};
     AirframeOptions airframe{};  // the option values as given, for the commands printed
+    AirChoice air{};             // --temperature, --pressure, --humidity
+    bool standardAir = false;    // --standard-air: the log's air columns are not used
     std::string motorFile, motorName;
+    std::string catalogue;           // --catalogue; the bundled one when empty (without --motor-file)
     std::string logFile;             // empty with --apogee
     double measuredApogee = 0;       // m, --apogee
     bool apogeeOnly = false;
@@ -197,6 +291,8 @@ struct FitSettings {
     double altimeterError = 1;       // %, --altimeter-error
     std::string outputFile, chartFile;
     bool force = false, csv = false, show = false;
+    bool descent = false;            // --descent (or a --drogue / --main diameter)
+    double drogueDiameter = std::nan(""), mainDiameter = std::nan("");  // mm
 };
 
 enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };
@@ -219,11 +315,18 @@ struct FitReport {
     double rms;                  // m, NaN with --apogee
     size_t ascentSamples;
     Trajectory path;
+    const DescentFit* descent;   // null without --descent
+    // The air flown: the command line's figures, then the log's.
+    AirChoice air;
+    std::string temperatureFrom, pressureFrom;  // "--temperature", "the log's ...", "" for the ISA's
+    bool airFromLog;                            // a figure is the log's, over marks.padSamples
+    bool siteFromPressure;                      // the site's altitude is the pad pressure's
 };
 
 std::string formatReport(const FitReport& report);
-// RFC 4180, CRLF: a header row and one row of the figures.
-std::string formatCsv(const FitReport& report);
+// RFC 4180, CRLF: a header row and one row of the figures; the log's name
+// through csvText (tool.h) for `destination`.
+std::string formatCsv(const FitReport& report, CsvDestination destination);
 extern const char* const fitCsvHeader;
 
 // The band's half-width, as a share of the value, above which the report

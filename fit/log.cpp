@@ -1,6 +1,7 @@
 // Reading altimeter logs: the file, the header row, the columns and units.
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "fit/fit.h"
@@ -16,6 +17,13 @@ std::string quotedText(const std::string& text) {
     out += terminalText(text);
     out += '\'';
     return out;
+}
+
+// A limit as messages write it: "100000".
+std::string limitText(double limit) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f", limit);
+    return buffer;
 }
 
 std::string lower(const std::string& text) {
@@ -157,8 +165,14 @@ int chosenColumn(const std::vector<std::string>& fields, const std::string& choi
     return -1;
 }
 
+bool isTemperatureName(const std::string& name) {
+    std::vector<std::string> outside, inside;
+    nameWords(name, outside, inside);
+    return hasWord(outside, "temperature") || hasWord(outside, "temp");
+}
+
 struct Header {
-    int timeColumn = -1, altitudeColumn = -1, pressureColumn = -1;
+    int timeColumn = -1, altitudeColumn = -1, pressureColumn = -1, temperatureColumn = -1;
     bool milliseconds = false;
 };
 
@@ -234,6 +248,12 @@ HeaderVerdict readHeader(const std::vector<std::string>& fields, const LogChoice
             break;
         }
     }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (isTemperatureName(fields[i])) {
+            header.temperatureColumn = static_cast<int>(i);
+            break;
+        }
+    }
     return isHeader;
 }
 
@@ -280,16 +300,9 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
         return false;
     };
 
-    // The lines, without their ends (LF, CR LF or CR) and a byte-order mark.
-    std::vector<std::string> lines;
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    for (size_t i = start; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
+    std::string problem = userTextProblem(text);
+    if (!problem.empty()) return fail(0, problem);
+    const std::vector<std::string> lines = userTextLines(text);
 
     size_t headerLine = lines.size();
     Header header;
@@ -320,8 +333,20 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
     }
     log.timeName = names[header.timeColumn];
     log.altitudeName = names[header.altitudeColumn];
+    if (header.pressureColumn >= 0) log.pressureName = names[header.pressureColumn];
+    if (header.temperatureColumn >= 0) log.temperatureName = names[header.temperatureColumn];
+    log.altos = lower(names[0]) == "version";
+    // A column of the air as the file gives it: NaN where a row gives no number.
+    auto airValue = [&](const std::vector<std::string>& fields, int column) {
+        double value = 0;
+        if (column < 0 || static_cast<size_t>(column) >= fields.size() || !parseNumber(fields[column], value) ||
+            !std::isfinite(value))
+            return std::nan("");
+        return value;
+    };
 
     std::vector<double> pressure;
+    std::vector<int> sampleLines;  // for the altitude's limit, known once the unit is
     bool pressureUsable = header.pressureColumn >= 0;
     for (size_t i = headerLine + 1; i < lines.size(); ++i) {
         std::string line = trim(lines[i]);
@@ -338,10 +363,17 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
             return fail(lineNumber, "altitude " + quotedText(fields[header.altitudeColumn]) + " is not a number");
         if (header.milliseconds) t = t / 1000;
         if (!std::isfinite(t) || !std::isfinite(h)) return fail(lineNumber, "a number out of range");
+        if (!(std::fabs(t) <= maxLogTime))
+            return fail(lineNumber, "time " + quotedText(fields[header.timeColumn]) +
+                                        (header.milliseconds ? " ms" : " s") + " is beyond " +
+                                        limitText(maxLogTime) + " s");
         if (!log.t.empty() && t < log.t.back())
             return fail(lineNumber, "time " + formatNumber(t) + " s goes back from " + formatNumber(log.t.back()) + " s");
         log.t.push_back(t);
         log.h.push_back(h);
+        if (header.pressureColumn >= 0) log.pressure.push_back(airValue(fields, header.pressureColumn));
+        if (header.temperatureColumn >= 0) log.temperature.push_back(airValue(fields, header.temperatureColumn));
+        sampleLines.push_back(lineNumber);
         if (pressureUsable) {
             double p = 0;
             if (static_cast<size_t>(header.pressureColumn) < fields.size() &&
@@ -390,6 +422,14 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
     }
     if (log.unit == unitFeet) {
         for (double& h : log.h) h = h * metresPerFoot;
+    }
+    for (size_t i = 0; i < log.h.size(); ++i) {
+        if (!(std::fabs(log.h[i]) > maxLogAltitude)) continue;
+        const int lineNumber = sampleLines[i];
+        std::vector<std::string> fields = splitFields(trim(lines[static_cast<size_t>(lineNumber) - 1]), separator);
+        return fail(lineNumber, "altitude " + quotedText(fields[header.altitudeColumn]) +
+                                    (log.unit == unitFeet ? " ft" : " m") + " is beyond " +
+                                    limitText(maxLogAltitude) + " m");
     }
     return true;
 }

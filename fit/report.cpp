@@ -15,12 +15,17 @@ const char* const fitCsvHeader =
 namespace {
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// The whole text however long the names in it: a cut could end a line early
+// or split a UTF-8 character.
 std::string format(const char* pattern, ...) {
-    char text[512];
-    va_list arguments;
+    va_list arguments, again;
     va_start(arguments, pattern);
-    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
     va_end(arguments);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    va_end(again);
     return text;
 }
 
@@ -41,8 +46,10 @@ std::string optionWords(const char* name, const std::string& value) {
     return std::string("--") + name + " " + shellWord(value);
 }
 
-// The airframe as the user gave it, with the fitted drag in place of --cd.
-std::vector<std::string> airframeWords(const FitSettings& settings, const std::string& drag) {
+// The airframe as the user gave it, with the fitted drag in place of --cd
+// and the site's altitude when the pad pressure gave it.
+std::vector<std::string> airframeWords(const FitReport& report, const std::string& drag) {
+    const FitSettings& settings = *report.settings;
     const AirframeOptions& given = settings.airframe;
     auto slot = [](int code) { return code - optionDiameter; };
     std::vector<std::string> words;
@@ -52,6 +59,8 @@ std::vector<std::string> airframeWords(const FitSettings& settings, const std::s
     words.push_back(drag);
     if (given.given[slot(optionSiteAltitude)])
         words.push_back(optionWords("site-altitude", given.values[slot(optionSiteAltitude)]));
+    else if (report.siteFromPressure)
+        words.push_back(optionWords("site-altitude", format("%.0f", settings.figures.siteAltitude)));
     return words;
 }
 
@@ -74,15 +83,46 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
 
 bool tableFit(const FitReport& report) { return !report.settings->figures.dragSource.empty(); }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 std::string csvNumber(double value, const char* pattern) {
     return std::isfinite(value) ? format(pattern, value) : std::string();
+}
+
+}  // namespace
+
+namespace {
+
+// The way down: what the log shows and the devices that give it in the model.
+std::string descentLines(const DescentFit& fit) {
+    const LogDescent& log = fit.log;
+    std::string out;
+    const std::string landing = log.landed ? format("lands at %.1f s on the log's clock", log.landingTime)
+                                           : format("the log ends at %.1f s, still falling", log.landingTime);
+    if (log.devices == 0) {
+        out += format("Descent      %.1f m/s from %.0f to %.0f m, faster than %.0f m/s: a fall without a\n"
+                      "             recovery device (none is fitted); %s;\n"
+                      "             the model falls there at %.1f m/s with its own drag alone\n",
+                      log.firstRate, log.firstTop, log.firstBottom, ballisticRate, landing.c_str(),
+                      fit.modelFirstRate);
+        return out;
+    }
+    auto cd = [](double value) { return std::isnan(value) ? std::string() : format(" (Cd %.2f)", value); };
+    if (log.devices == 1) {
+        out += format("Descent      one device: %.1f m/s from %.0f to %.0f m; %s\n", log.firstRate, log.firstTop,
+                      log.firstBottom, landing.c_str());
+        out += format("Recovery     Cd*S %.4f m^2%s opened at apogee: the model falls at %.1f m/s\n",
+                      fit.firstArea, cd(fit.firstCd).c_str(), fit.modelFirstRate);
+        return out;
+    }
+    out += format("Descent      drogue %.1f m/s from %.0f to %.0f m; the change at %.1f s on the log's\n"
+                  "             clock, %.0f m above the pad; main %.1f m/s from %.0f to %.0f m;\n"
+                  "             %s\n",
+                  log.firstRate, log.firstTop, log.firstBottom, log.changeTime, log.changeAltitude, log.secondRate,
+                  log.secondTop, log.secondBottom, landing.c_str());
+    out += format("Recovery     drogue Cd*S %.4f m^2%s at apogee, main Cd*S %.4f m^2%s\n"
+                  "             at %.0f m (the drogue stays on): the model falls at %.1f and %.1f m/s\n",
+                  fit.firstArea, cd(fit.firstCd).c_str(), fit.secondArea, cd(fit.secondCd).c_str(), log.changeAltitude,
+                  fit.modelFirstRate, fit.modelSecondRate);
+    return out;
 }
 
 }  // namespace
@@ -118,6 +158,20 @@ std::string formatReport(const FitReport& report) {
     } else {
         out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
     }
+    if (report.air.given || settings.standardAir) {
+        out += "Air          " + airText(report.air, settings.figures.siteAltitude) +
+               (settings.standardAir ? " (--standard-air)" : "");
+        if (report.airFromLog)
+            out += report.marks.padSamples > 0
+                       ? " (the log's medians over " + std::to_string(report.marks.padSamples) + " pad samples)"
+                       : std::string(" (the log's first sample)");
+        out += "\n";
+        if (report.siteFromPressure)
+            out += "             site altitude " + groupedMetres(settings.figures.siteAltitude) +
+                   ", the pad pressure's in the standard atmosphere\n";
+        if (!report.temperatureFrom.empty()) out += "             temperature: " + report.temperatureFrom + "\n";
+        if (!report.pressureFrom.empty()) out += "             pressure: " + report.pressureFrom + "\n";
+    }
     std::string band = format("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
                               gridText(fit.bandHigh).c_str(), fit.bandHighOpen ? " or more" : "");
     const std::string tenPercent = table ? "a 10 % larger factor" : "10 % more Cd";
@@ -136,6 +190,7 @@ std::string formatReport(const FitReport& report) {
         out += format("Ascent RMS   %.1f m, log minus model over the %s samples from lift-off to apogee\n",
                       report.rms, std::to_string(report.ascentSamples).c_str());
     }
+    if (report.descent != nullptr) out += descentLines(*report.descent);
     out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
 
     out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
@@ -163,7 +218,9 @@ std::string formatReport(const FitReport& report) {
                       band.c_str(), gridText(fit.value).c_str());
     }
 
-    std::vector<std::string> motor{optionWords("motor-file", settings.motorFile)};
+    std::vector<std::string> motor;
+    if (!settings.motorFile.empty()) motor.push_back(optionWords("motor-file", settings.motorFile));
+    if (!settings.catalogue.empty()) motor.push_back(optionWords("catalogue", settings.catalogue));
     if (!settings.motorName.empty()) motor.push_back(optionWords("motor", settings.motorName));
     if (table) {
         out += format("\nTo use it: multiply the Cd column of %s by %s and give the new table\n"
@@ -171,21 +228,32 @@ std::string formatReport(const FitReport& report) {
                       terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
                       settings.outputFile.empty() ? "" : "; the rkt.par written holds it already");
     } else {
-        std::vector<std::string> airframe = airframeWords(settings, optionWords("cd", gridText(fit.value)));
+        std::vector<std::string> airframe = airframeWords(report, optionWords("cd", gridText(fit.value)));
         std::vector<std::string> par = motor;
         par.insert(par.end(), airframe.begin(), airframe.end());
         par.push_back("--output rkt.par");
+        const DescentFit* descent = report.descent;
+        if (descent != nullptr && descent->log.devices > 0) {
+            if (descent->log.devices == 2) {
+                airframe.push_back(optionWords("drogue-area", format("%.4g", descent->firstArea)));
+                airframe.push_back(optionWords("main-area", format("%.4g", descent->secondArea)));
+                airframe.push_back(optionWords("main-altitude", format("%.0f", descent->log.changeAltitude)));
+            } else {
+                airframe.push_back(optionWords("main-area", format("%.4g", descent->firstArea)));
+            }
+            airframe.push_back(optionWords("deploy", "apogee"));
+        }
         airframe.push_back("MOTOR_FILE_OR_FOLDER...");
         out += "\nTo use it:\n" + commandLine("rkt-par", par) + commandLine("rkt-guide", airframe);
     }
     return out;
 }
 
-std::string formatCsv(const FitReport& report) {
+std::string formatCsv(const FitReport& report, CsvDestination destination) {
     const FitResult& fit = report.fit;
     const bool withLog = report.log != nullptr;
     std::vector<std::string> fields;
-    fields.push_back(csvField(withLog ? report.settings->logFile : std::string()));
+    fields.push_back(csvText(withLog ? report.settings->logFile : std::string(), destination));
     fields.push_back(withLog ? std::to_string(report.log->t.size()) : std::string());
     fields.push_back(withLog ? csvNumber(report.marks.padLevel, "%.3f") : std::string());
     fields.push_back(withLog ? csvNumber(report.marks.liftoffTime, "%.3f") : std::string());

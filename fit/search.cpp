@@ -55,6 +55,7 @@ struct Search {
     const Motor& motor;
     const Airframe& figures;
     bool table;
+    const DayAir* dayAir;
     std::map<double, Apogee> flown;
     int flights = 0;
 };
@@ -64,7 +65,8 @@ Apogee apogeeAt(Search& search, double value) {
     auto found = search.flown.find(value);
     if (found != search.flown.end()) return found->second;
     ++search.flights;
-    Apogee apogee = flyApogee(rocketFor(search.motor, figuresWithDrag(search.figures, search.table, value)));
+    Apogee apogee =
+        flyApogee(rocketFor(search.motor, figuresWithDrag(search.figures, search.table, value)), search.dayAir);
     search.flown[value] = apogee;
     return apogee;
 }
@@ -133,14 +135,26 @@ bool bracketHigher(Search& search, double target, double from, double& low, doub
     }
 }
 
-Trajectory* recording = nullptr;
-double recordUntil = 0;
+// A trajectory being recorded, up to its time.
+struct Recording {
+    Trajectory* path;
+    double until;
+};
 
-void recordStep() {
-    if (state.t <= recordUntil) {
-        recording->t.push_back(state.t);
-        recording->h.push_back(state.h);
+void recordStep(void* context, const FlightState& s, const FlightSummary&) {
+    auto& recording = *static_cast<Recording*>(context);
+    if (s.t <= recording.until) {
+        recording.path->t.push_back(s.t);
+        recording.path->h.push_back(s.h);
     }
+}
+
+// One flight of the rocket on records of its own; `listener` may be null.
+Apogee flyRows(const RocketRows& rows, const FlightListener* listener, const DayAir* dayAir) {
+    RocketFlights flights;
+    prepareFlights(flights, rows, dayAir);
+    flyRocketFlight(flights, listener);
+    return Apogee{flights.summary.hmax, flights.summary.tHmax};
 }
 
 }  // namespace
@@ -162,15 +176,12 @@ Airframe figuresWithDrag(const Airframe& figures, bool table, double value) {
     return result;
 }
 
-Apogee flyApogee(const RocketRows& rows) {
-    flyRocketRows(rows, nullptr);
-    return Apogee{summary.hmax, summary.tHmax};
-}
+Apogee flyApogee(const RocketRows& rows, const DayAir* dayAir) { return flyRows(rows, nullptr, dayAir); }
 
 FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, double guess, double target,
-                  double errorPercent, FitResult& result) {
+                  double errorPercent, FitResult& result, const DayAir* dayAir) {
     result = FitResult{};
-    Search search{motor, figures, table, {}, 0};
+    Search search{motor, figures, table, dayAir, {}, 0};
     double start = gridValue(std::clamp(std::isfinite(guess) ? guess : 1.0, lowestDrag, highestDrag));
     double low = start, high = start;
     FitStatus status = fitFound;
@@ -195,19 +206,17 @@ FitStatus fitDrag(const Motor& motor, const Airframe& figures, bool table, doubl
     result.bandHigh = result.bandHighOpen ? highestDrag : solve(search, lower, low, high);
 
     ++search.flights;
-    Apogee more = flyApogee(rocketFor(motor, figuresWithDrag(figures, table, result.value * 1.1)));
+    Apogee more = flyApogee(rocketFor(motor, figuresWithDrag(figures, table, result.value * 1.1)), dayAir);
     result.tenPercentChange = (more.h - result.model.h) / result.model.h * 100;
     result.flights = search.flights;
     return fitFound;
 }
 
-void flyTrajectory(const RocketRows& rows, double until, Trajectory& path) {
+void flyTrajectory(const RocketRows& rows, double until, Trajectory& path, const DayAir* dayAir) {
     path = Trajectory{};
-    recording = &path;
-    recordUntil = until;
-    flyRocketRows(rows, recordStep);
-    recording = nullptr;
-    path.apogee = Apogee{summary.hmax, summary.tHmax};
+    Recording recording{&path, until};
+    FlightListener listener = stepListener(recordStep, &recording);
+    path.apogee = flyRows(rows, &listener, dayAir);
 }
 
 double timeAtHeight(const Trajectory& path, double height) {

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t lines = 0;
         for (char c : table) lines += c == '\n';
         if (lines != rows.size() + 2) fail("the table has a line too many or too few", table);
-        std::string csv = formatCsv(rows, columns);
+        std::string csv = formatCsv(rows, columns, csvToFile);
         if (!csvShape(csv, rows.size() + 1, columns.size())) fail("the CSV does not read back", csv);
     }
     return 0;

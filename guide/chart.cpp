@@ -67,12 +67,13 @@ int16_t impulseToX(const Axes& axes, double impulse) { return classToX(axes, cla
 
 int16_t apogeeToY(const Axes& axes, double apogee) { return chartPixel(apogee / axes.apogeeTop, plotBottom, plotTop); }
 
-Axes chooseAxes(const std::vector<GuideRow>& rows, const GuideSettings& settings) {
+Axes chooseAxes(const std::vector<const GuideRow*>& rows, const GuideSettings& settings) {
     Axes axes{};
     int lowest = 0, highest = 0;
     double apogee = 0;
     bool any = false;
-    for (const GuideRow& row : rows) {
+    for (const GuideRow* drawn : rows) {
+        const GuideRow& row = *drawn;
         if (!(row.totalImpulse > 0) || !std::isfinite(row.totalImpulse)) continue;
         int index = impulseClassIndex(row.totalImpulse);
         lowest = any ? std::min(lowest, index) : index;
@@ -283,16 +284,36 @@ void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBo
 }  // namespace
 
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings, ChartLayout* layout) {
-    // The motors on the chart, from the lowest apogee up, so the highest
-    // markers stay in sight.
-    std::vector<const GuideRow*> order;
-    for (const GuideRow& row : rows) {
-        if (row.totalImpulse > 0 && std::isfinite(row.totalImpulse) && std::isfinite(row.flight.apogee))
-            order.push_back(&row);
+    // The motors that have a place on the chart, ok ones first, each group
+    // in the rows' order; the first chartMotors of them are drawn.
+    auto plottable = [](const GuideRow& row) {
+        return row.totalImpulse > 0 && std::isfinite(row.totalImpulse) && std::isfinite(row.flight.apogee);
+    };
+    std::vector<size_t> ranked;
+    for (bool ok : {true, false}) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (plottable(rows[i]) && (rows[i].verdict == verdictOk) == ok) ranked.push_back(i);
+    }
+    size_t most = static_cast<size_t>(std::clamp(settings.chartMotors, 0, guideChartMotorLimit));
+    size_t shown = std::min(most, ranked.size());
+    std::vector<bool> leftOut(rows.size(), false);
+    for (size_t k = shown; k < ranked.size(); ++k) leftOut[ranked[k]] = true;
+    // The motors drawn, from the lowest apogee up, so the highest markers
+    // stay in sight; the axes of every row but those left out.
+    std::vector<const GuideRow*> order, axisRows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (leftOut[i]) continue;
+        axisRows.push_back(&rows[i]);
+        if (plottable(rows[i])) order.push_back(&rows[i]);
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const GuideRow* a, const GuideRow* b) { return a->flight.apogee < b->flight.apogee; });
-    Axes axes = chooseAxes(rows, settings);
+    Axes axes = chooseAxes(axisRows, settings);
+    std::string title = "apogee over total impulse";
+    if (shown < ranked.size()) {
+        title += ", " + std::to_string(ranked.size() - shown) + " of " + std::to_string(ranked.size()) +
+                 " motors left out";
+    }
     Occupied occupied;
     std::vector<int> xs, ys;
     for (const GuideRow* row : order) {
@@ -312,8 +333,9 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     occupiedNow = &occupied;
     CaptionPlace targetPlace, limitPlace;
     auto drawFixed = [&](RasterImage* image) {
-        const char* title = "apogee over total impulse";
-        drawText(image, (plotLeft + plotRight) / 2 - chartTextWidth(title) / 2, 14, title, chartWhite);
+        // Centred, clear of the apogee axis's title.
+        int titleLeft = std::max((plotLeft + plotRight) / 2 - chartTextWidth(title.c_str()) / 2, 96);
+        drawText(image, titleLeft, 14, title.c_str(), chartWhite);
         drawApogeeAxis(image, axes);
         drawImpulseAxis(image, axes);
         // The captions take their places in the first pass and keep them.
@@ -350,9 +372,9 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
         numberTop.push_back(top);
         if (shown) occupied.texts.push_back(textBox(left, top, number.c_str()));
     }
+    // At most guideChartMotorLimit motors: at most 480 key lines, 9154 rows.
     int keyLines = static_cast<int>((numbered.size() + keyColumns - 1) / keyColumns);
     int height = chartHeight + (numbered.empty() ? 0 : 8 + keyLineHeight * (keyLines + 1) + 8);
-    if (height > 32767) height = 32767;
 
     RasterImage* image = createChartImage(chartWidth, static_cast<int16_t>(height));
     if (image == nullptr) {
@@ -382,7 +404,6 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
         for (size_t n = 0; n < numbered.size(); ++n) {
             int line = static_cast<int>(n) / keyColumns + 1, column = static_cast<int>(n) % keyColumns;
             int y = keyTop + keyLineHeight * line;
-            if (y + 16 >= height) break;
             const GuideRow* row = order[numbered[n]];
             char text[96];
             std::snprintf(text, sizeof text, "%4zu %-12s %6.0f %6.0f", n + 1, names[numbered[n]].c_str(),
@@ -396,6 +417,7 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
         layout->markers = occupied.markers;
         layout->labelled = static_cast<int>(std::count(labelled.begin(), labelled.end(), true));
         layout->numbered = static_cast<int>(numbered.size());
+        layout->leftOut = static_cast<int>(ranked.size() - shown);
     }
     return image;
 }

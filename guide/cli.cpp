@@ -12,15 +12,17 @@
 
 #include "guide/guide.h"
 #include "platform/program.h"
+#include "platform/threads.h"
 #include "sim/sim.h"
 #include "tool/tool.h"
 
 const char* const guideHelpText =
     "Usage: rkt-guide (--diameter MM | --area M2) --dry-mass KG (--cd CD | --drag FILE)\n"
-    "                 [OPTION]... MOTOR_FILE_OR_FOLDER...\n"
+    "                 [OPTION]... [MOTOR_FILE_OR_FOLDER]...\n"
     "Flies the rocket with every motor given (.eng and .rse files, folders searched\n"
-    "recursively), exactly as rkt would fly the rkt.par that rkt-par writes for each,\n"
-    "and ranks the motors: speed off the rod, apogee, the delay to use.\n"
+    "recursively), or without any with every motor of the catalogue that comes\n"
+    "with rkt-guide, exactly as rkt would fly the rkt.par that rkt-par writes for\n"
+    "each, and ranks the motors: speed off the rod, apogee, the delay to use.\n"
     "\n"
     "The rocket (as for rkt-par):\n"
     "  --diameter MM          body diameter in mm; reference area = pi d^2 / 4\n"
@@ -28,7 +30,13 @@ const char* const guideHelpText =
     "  --dry-mass KG          the rocket without its motor, in kg (required)\n"
     "  --cd CD                one drag coefficient; rkt adds compressibility\n"
     "  --drag FILE            a drag table instead: rows of Mach and Cd\n"
-    "  --site-altitude M      launch-site altitude above sea level (default 0)\n"
+    "  --site-altitude M      launch-site altitude above sea level (default 0; with\n"
+    "                         --pressure, the pad pressure's altitude)\n"
+    "\n"
+    "The day's air (default: the standard atmosphere at the site's altitude):\n"
+    "  --temperature C        at the pad, -60 to 60; it falls by 6.5 C a km above\n"
+    "  --pressure HPA         at the pad, 300 to 1100 (default: the standard one)\n"
+    "  --humidity PCT         relative humidity, 0 to 100 (default 0)\n"
     "\n"
     "The launch:\n"
     "  --rod M                launch rod length, above 0 (default 1)\n"
@@ -39,12 +47,44 @@ const char* const guideHelpText =
     "  --target-apogee M      also the heaviest ballast that keeps the apogee at M\n"
     "                         or above and the rod speed at --min-rod-speed\n"
     "\n"
+    "The way down (no device: no descent figures):\n"
+    "  --drogue D_MM[:CD]     a drogue canopy of D mm (Cd default 0.8)\n"
+    "  --drogue-area CDS      a drogue of this Cd*S in m^2 instead\n"
+    "  --main D_MM[:CD]       the main canopy (or the only one)\n"
+    "  --main-area CDS        a main of this Cd*S in m^2 instead\n"
+    "  --chute auto[:CD]      the main found per motor: the smallest canopy in whole\n"
+    "                         cm (Cd default 0.8) that lands at --max-landing-speed\n"
+    "  --main-altitude M      the main deploys at M on the way down (needed with a\n"
+    "                         drogue and a main; above the apogee: at apogee)\n"
+    "  --deploy WHEN          the first device: ejection (default: burn time + the\n"
+    "                         nearest delay; at apogee without one) or apogee\n"
+    "  --opening-delay S      from deployment until a canopy opens (default 0)\n"
+    "  --wind MS              constant wind; drift = wind x (landing - apogee time)\n"
+    "  --field-radius M       a drift farther is lands-outside\n"
+    "  --max-landing-speed MS faster is hard-landing (default 6.1 = 20 ft/s)\n"
+    "  --max-deploy-speed MS  a deployment faster is fast-deploy (default 30)\n"
+    "\n"
+    "The contest (feet for its altitudes):\n"
+    "  --contest-altitude FT  the target altitude in feet\n"
+    "  --contest-duration LO-HI  the window of seconds from lift-off to landing\n"
+    "  --contest-time-factor K   points a second outside the window (default 4);\n"
+    "                         score = |apogee - target| in ft + K x seconds outside.\n"
+    "                         With --chute auto: the ballast and canopy that bring\n"
+    "                         the score nearest 0, flown back\n"
+    "\n"
     "Which motors:\n"
     "  --mount-diameter MM    motors of this diameter: a standard size (13, 18, 24,\n"
     "                         29, 38, 54, 75, 98, 152) takes the files within 2 mm\n"
     "                         of it (75 takes 76), any other size within 0.5 mm\n"
     "  --mount-length MM      motors no longer than this\n"
     "  --class LETTERS        impulse classes, e.g. G, C-E or 1/2A-B,D\n"
+    "  --catalogue FILE       fly this catalogue (a newer download of the same JSON);\n"
+    "                         with files or folders, their motors and its\n"
+    "  --all                  the catalogue's motors out of production too\n"
+    "  --maker NAME           one maker's motors, by its short or full name\n"
+    "  --type TYPE            single-use, reload or hybrid (the catalogue's motors)\n"
+    "  --no-sparky            no motor that throws sparks\n"
+    "  --verbose              name every catalogue entry left out, not just the count\n"
     "\n"
     "Output:\n"
     "  --sort KEY             apogee (default, highest first), impulse (smallest\n"
@@ -56,7 +96,10 @@ const char* const guideHelpText =
     "  --force                replace an existing --chart file\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key,\n"
     "                         with --chart or without it (then it is not saved)\n"
-    "  -j, --jobs N           flights on N worker processes (default: every core)\n"
+    "  --chart-motors N       the chart draws at most N motors (1 to 960, the\n"
+    "                         default 960): the ok ones first, in the table's\n"
+    "                         order, then the others; it says how many are left out\n"
+    "  -j, --jobs N           flights on N worker threads (default: every core)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -68,12 +111,20 @@ const char* const guideHelpText =
     "\n"
     "Ballast: ok (the heaviest that reaches the target), rod-limited (the heaviest\n"
     "that keeps the rod speed, the apogee still above the target), cannot-reach (no\n"
-    "ballast that keeps the rod speed reaches the target). The b- columns are the\n"
-    "flight with that ballast: its apogee, rod speed, ideal and nearest delay.\n"
+    "ballast that keeps the rod speed reaches the target), at-bound (the search\n"
+    "stopped at 10 times the launch mass, the apogee still above the target). The\n"
+    "b- columns are the flight with that ballast: its apogee, rod speed, ideal and\n"
+    "nearest delay.\n"
+    "\n"
+    "Way down: hard-landing, fast-deploy, lands-outside, no-landing (still falling\n"
+    "at 1800 s: a canopy too large for this wind-free model), main-at-apogee (the\n"
+    "main's altitude is above the apogee), no-delay (deployed at apogee),\n"
+    "before-liftoff. Weathercocking on the way up is not modelled.\n"
     "\n"
     "Notes: class-differs (the curve's impulse is of another class than the\n"
     "designation's letter), odd-isp (specific impulse from the propellant mass\n"
-    "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust.\n"
+    "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust,\n"
+    "and of the catalogue's motors out-of-production, sparky, hybrid.\n"
     "\n"
     "Columns (CSV names): motor, maker, file, diameter_mm, length_mm,\n"
     "impulse_class, total_impulse_ns, burn_time_s, average_thrust_n,\n"
@@ -86,11 +137,16 @@ const char* const guideHelpText =
     "and maker), maker, diameter_mm, length_mm, burn_time_s, average_thrust_n,\n"
     "launch_mass_kg, thrust_to_weight, max_speed_ms, max_mach, max_accel_g,\n"
     "time_to_apogee_s and ballast_ejection_speed_ms, and the ballast columns\n"
-    "without --target-apogee; the CSV has them all.\n"
+    "without --target-apogee; the CSV has them all. With a recovery device:\n"
+    "drogue_rate_ms, main_rate_ms, chute_cm (with --chute auto), landing_speed_ms,\n"
+    "deploy_speed_ms (not in the table), duration_s, drift_m, descent_problems;\n"
+    "with a contest: contest_apogee_ft, contest_duration_s, contest_score, and with\n"
+    "--chute auto search_ballast_kg, search_chute_cm, search_apogee_ft,\n"
+    "search_duration_s, search_score, search_flights (not in the table).\n"
     "\n"
-    "Example, the 54 mm motors of a folder for a 1.2 kg rocket on a 2 m rod:\n"
+    "Example, the 54 mm motors on sale for a 1.2 kg rocket on a 2 m rod:\n"
     "  rkt-guide --diameter 56 --dry-mass 1.2 --cd 0.5 --rod 2 --mount-diameter 54 \\\n"
-    "            --max-altitude 3000 --chart guide.gif motors/\n"
+    "            --max-altitude 3000 --chart guide.gif\n"
     "\n"
     "Exit status: 0 when at least one motor was flown; 1 when no motor passed the\n"
     "filters, a worker failed or the output could not be written; 2 for a bad\n"
@@ -113,9 +169,19 @@ enum GuideOptionCode {
     optionChart,
     optionForce,
     optionShow,
+    optionChartMotors,
     optionJobs,
+    optionContestAltitude,
+    optionContestDuration,
+    optionContestTimeFactor,
     optionHelp,
     optionVersion,
+    optionCatalogue,
+    optionAll,
+    optionMaker,
+    optionType,
+    optionNoSparky,
+    optionVerbose,
     optionEnd
 };
 constexpr int guideOptionCount = optionEnd - optionRod;
@@ -135,9 +201,19 @@ const struct option guideOptions[guideOptionCount] = {
     {"chart", required_argument, nullptr, optionChart},
     {"force", no_argument, nullptr, optionForce},
     {"show", no_argument, nullptr, optionShow},
+    {"chart-motors", required_argument, nullptr, optionChartMotors},
     {"jobs", required_argument, nullptr, optionJobs},
+    {"contest-altitude", required_argument, nullptr, optionContestAltitude},
+    {"contest-duration", required_argument, nullptr, optionContestDuration},
+    {"contest-time-factor", required_argument, nullptr, optionContestTimeFactor},
     {"help", no_argument, nullptr, optionHelp},
     {"version", no_argument, nullptr, optionVersion},
+    {"catalogue", required_argument, nullptr, optionCatalogue},
+    {"all", no_argument, nullptr, optionAll},
+    {"maker", required_argument, nullptr, optionMaker},
+    {"type", required_argument, nullptr, optionType},
+    {"no-sparky", no_argument, nullptr, optionNoSparky},
+    {"verbose", no_argument, nullptr, optionVerbose},
 };
 
 // The options that set one number of the settings.
@@ -154,7 +230,24 @@ const NumberSetting numberSettings[] = {
     {optionTargetApogee, positiveNumber, &GuideSettings::targetApogee},
     {optionMountDiameter, positiveNumber, &GuideSettings::mountDiameter},
     {optionMountLength, positiveNumber, &GuideSettings::mountLength},
+    {optionContestAltitude, positiveNumber, &GuideSettings::contestAltitude},
+    {optionContestTimeFactor, notNegativeNumber, &GuideSettings::contestTimeFactor},
 };
+
+// "LO-HI": two numbers of seconds, 0 <= LO <= HI.
+bool parseWindow(const std::string& text, double& low, double& high) {
+    size_t dash = text.find('-', 1);
+    if (dash == std::string::npos) return false;
+    return parseNumber(text.substr(0, dash), low) && parseNumber(text.substr(dash + 1), high) && low >= 0 &&
+           low <= high && std::isfinite(high);
+}
+
+// The guide's options, the recovery's, then the airframe's (tool.h).
+std::vector<struct option> guideOptionTable() {
+    std::vector<struct option> own(guideOptions, guideOptions + guideOptionCount);
+    own.insert(own.end(), recoveryOptions, recoveryOptions + recoveryOptionCount);
+    return withAirframeOptions(own.data(), static_cast<int>(own.size()));
+}
 
 const NumberSetting* numberSetting(int code) {
     for (const NumberSetting& number : numberSettings)
@@ -165,9 +258,11 @@ const NumberSetting* numberSetting(int code) {
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirframeOptions(guideOptions, guideOptionCount);
+    const std::vector<struct option> options = withAirOptions(guideOptionTable());
+    bool allColumns = false;
 
     AirframeOptions airframe{};
+    AirOptions air{};
     bool given[guideOptionCount] = {};
     bool help = false, version = false;
     if (argc <= 1) return commandUsage;
@@ -184,6 +279,14 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         }
         if (isAirframeOption(code)) {
             if (!takeAirframeOption(code, optarg, airframe, error)) return commandError;
+            continue;
+        }
+        if (isRecoveryOption(code)) {
+            if (!takeRecoveryOption(code, optarg, settings.recovery, error)) return commandError;
+            continue;
+        }
+        if (isAirOption(code)) {
+            if (!takeAirOption(code, optarg, air, error)) return commandError;
             continue;
         }
         if (code < optionRod || code >= optionEnd) {
@@ -221,6 +324,14 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             }
             case optionColumns:
                 if (!parseColumnList(optarg, settings.columns, error)) return commandError;
+                allColumns = std::string(optarg) == "all";
+                break;
+            case optionContestDuration:
+                if (!parseWindow(optarg, settings.contestLow, settings.contestHigh)) {
+                    error = "--contest-duration: '" + std::string(optarg) +
+                            "' is not a window of seconds LO-HI, e.g. 36-39";
+                    return commandError;
+                }
                 break;
             case optionCsv: settings.csv = true; break;
             case optionChart:
@@ -232,6 +343,18 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                 break;
             case optionForce: settings.force = true; break;
             case optionShow: settings.show = true; break;
+            case optionChartMotors: {
+                char* end = nullptr;
+                errno = 0;
+                long count = std::strtol(optarg, &end, 10);
+                if (*optarg == '\0' || *end != '\0' || errno != 0 || count < 1 || count > guideChartMotorLimit) {
+                    error = "--chart-motors: '" + std::string(optarg) + "' is not a number of motors from 1 to " +
+                            std::to_string(guideChartMotorLimit);
+                    return commandError;
+                }
+                settings.chartMotors = static_cast<int>(count);
+                break;
+            }
             case optionJobs: {
                 char* end = nullptr;
                 errno = 0;
@@ -245,15 +368,48 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             }
             case optionHelp: help = true; break;
             case optionVersion: version = true; break;
+            case optionCatalogue:
+            case optionMaker:
+                (code == optionCatalogue ? settings.catalogue : settings.maker) = optarg;
+                if (*optarg == '\0') {
+                    error = name + " needs a value";
+                    return commandError;
+                }
+                break;
+            case optionType:
+                settings.motorType = optarg;
+                if (settings.motorType != "single-use" && settings.motorType != "reload" &&
+                    settings.motorType != "hybrid") {
+                    error = "--type: '" + settings.motorType + "' is not one of single-use, reload, hybrid";
+                    return commandError;
+                }
+                break;
+            case optionAll: settings.allMotors = true; break;
+            case optionNoSparky: settings.noSparky = true; break;
+            case optionVerbose: settings.verbose = true; break;
         }
     }
     if (help) return commandHelp;
     if (version) return commandVersion;
     for (int i = optind; i < argc; ++i) settings.sources.push_back(argv[i]);
     if (!airframeFigures(airframe, settings.figures, error)) return commandError;
-    if (settings.sources.empty()) {
-        error = "no motor file or folder given";
+    if (!airChoice(air, settings.air, error)) return commandError;
+    siteAltitudeFromPressure(airframe, settings.air.air.pressure, settings.figures);
+    if (!checkRecoveryOptions(settings.recovery, error)) return commandError;
+    if (given[optionContestAltitude - optionRod] != given[optionContestDuration - optionRod]) {
+        error = "give --contest-altitude FT and --contest-duration LO-HI together";
         return commandError;
+    }
+    if (given[optionContestTimeFactor - optionRod] && !given[optionContestAltitude - optionRod]) {
+        error = "--contest-time-factor needs --contest-altitude and --contest-duration";
+        return commandError;
+    }
+    if (allColumns) {
+        // "all" is every column this run has figures for.
+        GuideSettings defaults = settings;
+        defaults.columns.clear();
+        defaults.csv = true;
+        settings.columns = runColumns({}, defaults);
     }
     if (settings.force && settings.chartFile.empty()) {
         error = "--force needs --chart FILE";
@@ -327,17 +483,31 @@ int runGuide(int argc, char** argv) {
     }
 
     MotorSources sources;
-    bool read = readMotorSources(settings.sources, sources, error);
-    for (const std::string& problem : sources.problems) printError(problem);
-    if (!read || sources.motors.empty()) {
-        // The problems are listed above; the summary does not repeat the first.
-        if (!sources.problems.empty()) printError("no motor could be read");
-        else printError(read ? "no motor could be read" : error);
-        return 2;
+    if (!settings.sources.empty()) {
+        bool read = readMotorSources(settings.sources, sources, error);
+        for (const std::string& problem : sources.problems) printError(problem);
+        if (!read || sources.motors.empty()) {
+            // The problems are listed above; the summary does not repeat the first.
+            if (!sources.problems.empty()) printError("no motor could be read");
+            else printError(read ? "no motor could be read" : error);
+            return 2;
+        }
+        reportDuplicates(sources);
     }
-    reportDuplicates(sources);
+    Catalogue catalogue;
+    if (settings.sources.empty() || !settings.catalogue.empty()) {
+        if (!readToolCatalogue(settings.catalogue, catalogue, error)) {
+            printError(error);
+            return 2;
+        }
+        for (const std::string& line : catalogueLeftOutLines(catalogue, settings.verbose)) printError(line);
+    }
+    std::vector<const Motor*> candidates;
+    for (const std::vector<Motor>* list : {&sources.motors, &catalogue.motors})
+        for (const Motor& motor : *list) candidates.push_back(&motor);
     // The chart is refused now, not after the flights, if it cannot be.
     if (!settings.figures.dragSource.empty()) protectInput(settings.figures.dragSource.c_str());
+    if (!settings.catalogue.empty()) protectInput(settings.catalogue.c_str());
     protectMotorFiles(settings.sources);
     if (!settings.chartFile.empty() && !checkOutputFile(settings.chartFile, settings.force, error)) {
         printError(error);
@@ -346,8 +516,9 @@ int runGuide(int argc, char** argv) {
 
     std::vector<const Motor*> motors;
     std::vector<GuideRocket> rockets;
-    for (const Motor& motor : sources.motors) {
-        if (!motorFits(motor, settings)) continue;
+    for (const Motor* candidate : candidates) {
+        const Motor& motor = *candidate;
+        if (!motorFits(motor, settings) || !catalogueFits(motor, settings)) continue;
         GuideRocket rocket = guideRocket(motor, settings.figures);
         if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
             printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
@@ -365,7 +536,10 @@ int runGuide(int argc, char** argv) {
     int jobs = settings.jobs > 0 ? settings.jobs : usableProcessors();
     std::vector<FlightResult> flights;
     std::string fallback;
-    FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed};
+    const ContestRules rules{settings.contestAltitude, settings.contestLow, settings.contestHigh,
+                             settings.contestTimeFactor};
+    FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed, &settings.recovery,
+                    std::isnan(settings.contestAltitude) ? nullptr : &rules, flightDayAir(settings.air)};
     if (!flyRockets(rockets, plan, jobs, flights, fallback, error)) {
         printError(error);
         return 1;
@@ -378,17 +552,27 @@ int runGuide(int argc, char** argv) {
     sortRows(rows, settings.sort);
 
     std::vector<int> columns = runColumns(rows, settings);
-    std::string text = settings.csv ? formatCsv(rows, columns) : formatTable(rows, columns);
+    std::string text = settings.csv ? formatCsv(rows, columns, standardOutputCsv()) : formatTable(rows, columns);
+    // The day's air heads the table; without it the table is as it always was.
+    if (!settings.csv && settings.air.given) text = "Air: " + airText(settings.air, settings.figures.siteAltitude) + "\n\n" + text;
     int status = 0;
     if (!writeStandardOutput(text)) {
         reportStandardOutputFailure(errno);
         status = 1;
     }
     if (!settings.chartFile.empty() || settings.show) {
-        RasterImage* image = drawGuideChart(rows, settings);
+        ChartLayout layout{};
+        RasterImage* image = drawGuideChart(rows, settings, &layout);
         if (image == nullptr) {
             printError("no memory for the chart");
             return 1;
+        }
+        if (layout.leftOut > 0) {
+            size_t drawn = layout.markers.size();
+            printError("the chart draws " + std::to_string(drawn) + " of " +
+                       std::to_string(drawn + static_cast<size_t>(layout.leftOut)) +
+                       " motors (ok ones first, in the table's order) and leaves " + std::to_string(layout.leftOut) +
+                       " out; --chart-motors sets how many, at most " + std::to_string(guideChartMotorLimit));
         }
         if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, settings.force, error)) {
             printError(error);

@@ -135,7 +135,10 @@ std::string notesText(int notes) {
     } words[] = {{noteClassDiffers, "class-differs"},
                  {noteOddIsp, "odd-isp"},
                  {noteTimeLimit, "time-limit"},
-                 {noteNoThrust, "no-thrust"}};
+                 {noteNoThrust, "no-thrust"},
+                 {noteOutOfProduction, "out-of-production"},
+                 {noteSparky, "sparky"},
+                 {noteHybrid, "hybrid"}};
     std::string text;
     for (const auto& w : words) {
         if ((notes & w.note) == 0) continue;
@@ -198,12 +201,12 @@ GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult
                              VerdictLimits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude});
     row.ballastKg = noValue;
     row.ballastIdealDelay = noValue;
-    if (flight.ballast == ballastFound || flight.ballast == ballastRodLimited) {
+    if (flight.ballast == ballastFound || flight.ballast == ballastRodLimited || flight.ballast == ballastAtBound) {
         row.ballastKg = static_cast<double>(flight.ballastGrams) / 1000.0;
         if (flight.ballasted.apogee > 0) row.ballastIdealDelay = flight.ballasted.apogeeTime - row.burnTime;
         row.ballastDelay = chooseDelay(motor, row.ballastIdealDelay);
     }
-    row.notes = motorNotes(motor, row);
+    row.notes = motorNotes(motor, row) | catalogueNotes(motor);
     return row;
 }
 

@@ -6,87 +6,46 @@
 #include <map>
 
 #include "guide/guide.h"
-#include "sim/sim.h"
 
 namespace {
 
 constexpr int64_t gramsLimit = int64_t(1) << 40;  // a ballast no real search meets
 
-// The flights of one rocket, on records of their own (so rockets may fly
-// on several threads at once): its tables, its parameters and the record
-// its flights leave, each flight starting from the one before.
-struct RocketFlights {
-    std::vector<double> machValues, cdValues, timeValues, thrustValues;
-    RocketParameters rocket;
-    FlightState state;
-    FlightSummary summary;
-};
-
-void prepareFlights(RocketFlights& flights, const RocketRows& rows) {
-    flights.rocket = completedRocket(
-        rocketParameters(rows, flights.machValues, flights.cdValues, flights.timeValues, flights.thrustValues));
-    flights.state = FlightState{};
-    flights.summary = FlightSummary{};
-}
-
-// What the guide watches in a flight: the rod's length until its top is
-// passed, then NaN, which no altitude reaches; the fastest speed seen and
-// its Mach number; the ejection times still to come, in rising order, and
-// the speeds met there.
+// What the guide hears of a flight: the speed off the rod and at each
+// ejection time (the ejection times in rising order).
 struct GuideWatch {
-    double rodThreshold;
     double rodSpeed;
-    double fastestSpeed;
-    double fastestMach;
     std::vector<double> ejectionTimes;
     std::vector<double> ejectionSpeeds;
-    size_t nextEjection;
-    double nextEjectionTime;
-
-    void operator()(const FlightState& s, const FlightSummary&) {
-        if (s.h >= rodThreshold) {
-            rodSpeed = s.v;
-            rodThreshold = noValue;
-        }
-        // The v an observer sees is the one the step before reached, so the
-        // fastest of them is vmax and its mach is the Mach number there.
-        if (s.v > fastestSpeed) {
-            fastestSpeed = s.v;
-            fastestMach = s.mach;
-        }
-        while (s.t >= nextEjectionTime) {
-            ejectionSpeeds[nextEjection++] = s.v;
-            nextEjectionTime = nextEjection < ejectionTimes.size() ? ejectionTimes[nextEjection] : noValue;
-        }
-    }
+    FlightEnd end;
 };
 
-// Flies the rocket with its launch mass set to `launchMass`; `fastestMach`
-// (may be null) gets the Mach number at the fastest speed.
-FlightFigures flyOnce(RocketFlights& flights, const GuideRocket& guide, double rodLength, double launchMass,
-                      double* fastestMach = nullptr) {
+void hearEvent(void* context, const FlightEvent& event, FlightCourse&) {
+    auto& watch = *static_cast<GuideWatch*>(context);
+    if (event.kind == rodEndEvent) watch.rodSpeed = event.state->v;
+    if (event.kind == ejectionEvent) watch.ejectionSpeeds[static_cast<size_t>(event.ejection)] = event.state->v;
+    if (event.kind == endEvent) watch.end = event.end;
+}
+
+// Flies the rocket with its launch mass set to `launchMass`.
+FlightFigures flyOnce(RocketFlights& flights, const GuideRocket& guide, double rodLength, double launchMass) {
     flights.rocket.launchMass = launchMass;
     const double burn = flights.rocket.burnTime;
     GuideWatch watch{};
     for (double delay : guide.delays) watch.ejectionTimes.push_back(burn + delay);
     std::sort(watch.ejectionTimes.begin(), watch.ejectionTimes.end());
     watch.ejectionSpeeds.assign(watch.ejectionTimes.size(), noValue);
-    watch.nextEjection = 0;
-    watch.nextEjectionTime = watch.ejectionTimes.empty() ? noValue : watch.ejectionTimes[0];
-    watch.rodThreshold = rodLength;
     watch.rodSpeed = noValue;
-    watch.fastestSpeed = 0;
-    watch.fastestMach = 0;
-    // The tables' intervals start afresh with every flight.
-    flyFlight(flights.rocket, flightTables(flights.rocket), flights.state, flights.summary, flightStep, watch);
-    if (fastestMach != nullptr) *fastestMach = watch.fastestMach;
+    FlightListener listener{&watch, nullptr, hearEvent, rodLength, watch.ejectionTimes.data(),
+                            static_cast<int>(watch.ejectionTimes.size())};
+    flyRocketFlight(flights, &listener);
 
     const FlightSummary& summary = flights.summary;
     FlightFigures figures{};
     figures.apogee = summary.hmax;
     figures.apogeeTime = summary.tHmax;
     figures.rodSpeed = watch.rodSpeed;
-    figures.timeLimited = summary.flightTime > 1800 ? 1 : 0;
+    figures.timeLimited = watch.end == endTimeLimit ? 1 : 0;
     figures.ejectionSpeed = noValue;
     int nearest = summary.hmax > 0 ? nearestDelay(guide.delays, summary.tHmax - burn) : -1;
     if (nearest >= 0) {
@@ -108,6 +67,7 @@ struct BallastSearch {
     double minRodSpeed;
     int32_t* flights;
     std::map<int64_t, FlightFigures> flown;
+    int64_t mostGrams;  // the bound: no heavier ballast is flown
 
     const FlightFigures& at(int64_t grams) {
         auto found = flown.find(grams);
@@ -186,7 +146,7 @@ int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t hi
         points.push_back(grams);
     };
     while (high < 0 || high - low > 1) {
-        if (low >= gramsLimit) return low;
+        if (low >= search.mostGrams) return low;
         double estimate = interpolate(search, measure, points);
         int64_t width = high < 0 ? gramsLimit : high - low;
         if (high < 0) {
@@ -195,7 +155,8 @@ int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t hi
             // 2 % of the mass as it is), and at most at twice the mass; an
             // estimate behind the heaviest that holds (the margin still
             // rising) goes half the mass on.
-            double most = std::min(2 * (base + static_cast<double>(low)) - base, static_cast<double>(gramsLimit));
+            double most =
+                std::min(2 * (base + static_cast<double>(low)) - base, static_cast<double>(search.mostGrams));
             double mass = base + static_cast<double>(low), step = estimate - static_cast<double>(low);
             if (!(step > 0)) step = std::max(1.0, mass / 2);
             else if (step >= mass / 50) step *= 1.5;
@@ -237,7 +198,7 @@ int64_t reachingBallast(BallastSearch& search) {
     for (;;) {
         step *= 2;
         high = middle + step;
-        if (high > gramsLimit) return -1;
+        if (high > search.mostGrams) return -1;
         if (search.reaches(high)) return high;
         if (search.at(high).apogee <= search.at(middle).apogee) break;
         low = middle;
@@ -261,7 +222,9 @@ int64_t reachingBallast(BallastSearch& search) {
 
 void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightPlan& plan, const FlightFigures& bare,
                  FlightResult& result) {
-    BallastSearch search{&flights, &guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed, &result.flights, {}};
+    const double bound = std::min(ballastBound * guide.rows.launchMass * 1000, static_cast<double>(gramsLimit));
+    BallastSearch search{&flights,        &guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed,
+                         &result.flights, {},     bound > 0 ? static_cast<int64_t>(bound) : 0};
     search.flown[0] = bare;
     result.ballast = ballastCannotReach;
     if (!(bare.apogee > 0)) return;  // more mass lifts no better
@@ -280,7 +243,8 @@ void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightP
     if (search.safe(reaching)) {
         // Both hold up to the lighter of the two limits.
         grams = crossing(search, bothMargins, reaching, -1);
-        result.ballast = search.reaches(grams + 1) ? ballastRodLimited : ballastFound;
+        if (grams >= search.mostGrams) result.ballast = ballastAtBound;
+        else result.ballast = search.reaches(grams + 1) ? ballastRodLimited : ballastFound;
     } else {
         // The rod speed ends below a ballast that reaches the target: the
         // heaviest safe one may still reach it.
@@ -300,14 +264,13 @@ GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
 
 void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {
     RocketFlights flights;
-    prepareFlights(flights, guide.rows);
-    double fastestMach = 0;
-    FlightFigures bare = flyOnce(flights, guide, plan.rodLength, guide.rows.launchMass, &fastestMach);
+    prepareFlights(flights, guide.rows, plan.dayAir);
+    FlightFigures bare = flyOnce(flights, guide, plan.rodLength, guide.rows.launchMass);
     result = FlightResult{};
     result.apogee = bare.apogee;
     result.apogeeTime = bare.apogeeTime;
     result.maxSpeed = flights.summary.vmax;
-    result.maxSpeedMach = fastestMach;
+    result.maxSpeedMach = flights.summary.machVmax;
     result.maxAccel = flights.summary.amax;
     result.rodSpeed = bare.rodSpeed;
     result.ejectionSpeed = bare.ejectionSpeed;
@@ -316,11 +279,25 @@ void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& r
     result.ballast = ballastNotAsked;
     result.ballasted = FlightFigures{noValue, noValue, noValue, noValue, 0};
     if (!std::isnan(plan.targetApogee)) findBallast(flights, guide, plan, bare, result);
+    result.descent = DescentResult{0,       noValue, noValue, noValue, noValue, noValue, noValue,
+                                   noValue, noValue, noValue, noValue, 0};
+    result.contest = ContestResult{noValue, noValue, noValue, 0, 0, noValue, noValue, noValue, noValue, 0, 0};
+    const bool recovered = plan.recovery != nullptr && recoveryAsked(*plan.recovery);
+    if ((recovered || plan.contest != nullptr) && plan.recovery != nullptr && bare.apogee > 0) {
+        double mass = guide.rows.launchMass;
+        result.descent = plan.recovery->main.automatic
+                             ? autoChuteDescent(guide, plan, mass, bare.apogeeTime, result.flights)
+                             : flyDescent(guide, plan, mass, bare.apogeeTime, noValue, result.flights);
+        if (plan.contest != nullptr) {
+            result.contest = flyContest(guide, plan, result.descent);
+            result.flights += result.contest.flights;
+        }
+    }
     result.done = 1;
 }
 
-FlightFigures ballastFlight(const GuideRocket& guide, double rodLength, int64_t grams) {
+FlightFigures ballastFlight(const GuideRocket& guide, double rodLength, int64_t grams, const DayAir* dayAir) {
     RocketFlights flights;
-    prepareFlights(flights, guide.rows);
+    prepareFlights(flights, guide.rows, dayAir);
     return flyOnce(flights, guide, rodLength, guide.rows.launchMass + static_cast<double>(grams) / 1000.0);
 }

@@ -5,7 +5,9 @@
 //
 // The road of a run:
 //   readMotorSources (motor.h)  -> motors, bad files listed and skipped
-//   motorFits                   -> the motors that pass the filters
+//   readToolCatalogue (tool.h)  -> the catalogue's motors, without a folder
+//                                  or with --catalogue; entries left out counted
+//   motorFits, catalogueFits    -> the motors that pass the filters
 //   guideRocket                 -> the rocket rkt-par would describe for each
 //   flyRockets (workers.cpp)    -> one FlightResult per rocket, on N workers
 //   guideRow, sortRows          -> the figures, the verdict, the notes, the order
@@ -13,25 +15,20 @@
 //   drawGuideChart              -> the chart image, saved and/or shown (tool.h)
 //
 // Flights: every flight is rkt's flight of rkt.par (sim.h): the rocket's
-// rows become its parameters (rocketParameters, tool.h; maxThrust and
-// burnTime derived as the parameter reader does, completedRocket) and fly
-// with tool.h's flightStep of 1 ms on records of the rocket's own (flyFlight).
-// apogee, maxSpeed and maxAccel are therefore the hmax, vmax and amax that
-// rkt.out prints for the file rkt-par writes.
-// The step observer of the same flight measures the rod speed (the v of the
-// first step whose h at the observer call is at least the rod length), the
-// Mach number at the maximum speed, and the speed at each ejection time
-// (the v of the first step whose t is at least burn time + delay).
+// rows become its parameters (prepareFlights, tool.h: maxThrust and
+// burnTime derived as the parameter reader does) and fly at reportStep on
+// records of the rocket's own (flyRocketFlight). apogee, maxSpeed,
+// maxSpeedMach and maxAccel are therefore the hmax, vmax, machVmax and amax
+// of that flight, and apogee is the hmax that rkt.out prints for the file
+// rkt-par writes. The flight's events give the rod speed (the v of the
+// rod's end event at the rod length) and the speed at each ejection time
+// (burn time + delay).
 //
-// Workers (workers.cpp): flyRockets runs its workers as processes (fork). They share one anonymous mapping: an atomic
-// counter of the next rocket, a stop flag and one plain FlightResult per
-// rocket. Results do not depend on which worker flew them, so the output is
-// the same for every number of jobs. A worker ends with its parent
-// (PR_SET_PDEATHSIG, and a check of its parent's id right after the fork);
-// the first worker that fails stops the others at once. When no worker can
-// be started the rockets fly in this process, as with one job. On Windows,
-// which has no fork, workers_win.cpp flies them on threads (flyInParallel,
-// sim.h): every rocket flies on records of its own.
+// Workers (workers.cpp): flyRockets flies the rockets on a pool of threads
+// (platform/threads.h), each rocket on records of its own, its result in
+// its own slot. Results do not depend on which thread flew them, so the
+// output is the same for every number of jobs. When no thread can be
+// started the rockets fly on the caller's thread, as with one job.
 //
 // Ballast (a target apogee M): ballast goes on in whole grams, launch mass =
 // the rocket's launch mass + grams / 1000. The answer is the heaviest
@@ -43,6 +40,8 @@
 // with quadratic interpolation through its latest flights, and flies the
 // pair g, g + 1 once two estimates agree. Below the best mass it first looks
 // for a ballast that reaches the target at all. About 6 flights per motor.
+// The search stops at ballastBound times the launch mass: a rocket still
+// above the target and fast enough with that much is at that bound.
 //
 // Failure convention: operations that can fail return false with a one-line
 // message in `error` and print nothing; runGuide alone prints, with the
@@ -61,7 +60,6 @@
 #include "tool/tool.h"
 
 constexpr double noValue = std::numeric_limits<double>::quiet_NaN();
-constexpr double standardGravity = 9.81;  // m/s^2, as the flight model has it
 
 // ---- settings ----
 
@@ -72,8 +70,13 @@ struct ClassRange {
     int low, high;
 };
 
+// The most motors one chart draws (--chart-motors, the default too): its
+// key, two motors to a line, then has at most 480 lines.
+constexpr int guideChartMotorLimit = 960;
+
 struct GuideSettings {
     Airframe figures{};
+    AirChoice air{};                  // --temperature, --pressure, --humidity
     double rodLength = 1;             // m, --rod, above 0
     double minRodSpeed = 15;          // m/s, --min-rod-speed
     double delayTolerance = 2;        // s, --delay-tolerance
@@ -87,9 +90,21 @@ struct GuideSettings {
     std::vector<int> columns;         // --columns, indices of guideColumns; empty: the default ones
     std::string chartFile;            // --chart; empty: none
     bool force = false;               // --force: an existing --chart file is replaced
+    int chartMotors = guideChartMotorLimit;  // --chart-motors, from 1 up to the limit
     bool show = false;                // --show, with or without --chart
     int jobs = 0;                     // --jobs; 0: every core the process may use
     std::vector<std::string> sources; // motor files and folders
+    // The catalogue: flown when no file or folder is given, or with --catalogue.
+    std::string catalogue;            // --catalogue FILE; empty: the bundled one
+    bool allMotors = false;           // --all: also the motors out of production
+    std::string maker;                // --maker; empty: every maker
+    std::string motorType;            // --type: "single-use", "reload", "hybrid"; empty: any
+    bool noSparky = false;            // --no-sparky
+    bool verbose = false;             // --verbose: every catalogue entry left out named
+    RecoveryOptions recovery;         // the way down (tool.h); no device: no descent figures
+    double contestAltitude = noValue; // ft, --contest-altitude; NaN: no contest
+    double contestLow = noValue, contestHigh = noValue;  // s, --contest-duration LO-HI
+    double contestTimeFactor = 4;     // points a second outside the window, --contest-time-factor
 };
 
 enum CommandLineResult { commandRun, commandHelp, commandVersion, commandUsage, commandError };
@@ -115,6 +130,16 @@ double standardDiameter(double diameter);
 // mount's; impulse class among the ranges.
 bool motorFits(const Motor& motor, const GuideSettings& settings);
 
+// The filters of the catalogue's fields (guide/catalogue.cpp): a motor out
+// of production only with --all; --maker the motor's maker by its short or
+// full name (motorMakerIs, motor.h), files' motors included; --type the
+// motors known to be of that type (motorTypeName; a file says none, so its
+// motors are left out); --no-sparky leaves out the motors known to throw
+// sparks.
+bool catalogueFits(const Motor& motor, const GuideSettings& settings);
+// The notes out-of-production, sparky and hybrid of a catalogue's motor.
+int catalogueNotes(const Motor& motor);
+
 // ---- flights ----
 
 // A rocket to fly: the rows rkt-par writes and the motor's numeric delays,
@@ -125,10 +150,23 @@ struct GuideRocket {
 };
 GuideRocket guideRocket(const Motor& motor, const Airframe& airframe);
 
+// A contest's rules: the score is |apogee - altitude| in feet plus
+// timeFactor points for each second the duration (lift-off to landing)
+// lies outside [low, high].
+struct ContestRules {
+    double altitude;    // ft
+    double low, high;   // s
+    double timeFactor;
+};
+double contestScore(const ContestRules& rules, double apogee, double duration);
+
 struct FlightPlan {
     double rodLength;        // m
     double targetApogee;     // m, NaN: no ballast search
     double minRodSpeed = 0;  // m/s, the slowest speed off the rod a ballast may leave
+    const RecoveryOptions* recovery = nullptr;  // null or no device: no way down
+    const ContestRules* contest = nullptr;      // null: no contest
+    const DayAir* dayAir = nullptr;  // the day's air; null: the standard atmosphere
 };
 
 enum BallastState : int32_t {
@@ -136,7 +174,11 @@ enum BallastState : int32_t {
     ballastFound = 1,        // the heaviest that reaches the target
     ballastCannotReach = 2,  // no ballast that keeps the rod speed reaches it
     ballastRodLimited = 3,   // the heaviest that keeps the rod speed; its apogee is still above the target
+    ballastAtBound = 4,      // the heaviest searched holds both: its apogee is still above the target
 };
+
+// The heaviest ballast searched, as a multiple of the launch mass.
+constexpr double ballastBound = 10;
 
 // One flight's figures.
 struct FlightFigures {
@@ -147,8 +189,52 @@ struct FlightFigures {
     int32_t timeLimited;   // 1 when the flight was cut at 1800 s
 };
 
-// One rocket's flights; plain data, so that worker processes can write it
-// into shared memory.
+// Problems and notes of the way down, as bits of DescentResult::problems.
+enum DescentProblem {
+    problemHardLanding = 1,    // landing above --max-landing-speed
+    problemFastDeploy = 2,     // a device deployed above --max-deploy-speed
+    problemLandsOutside = 4,   // drift beyond --field-radius
+    problemNoLanding = 8,      // still falling at the time limit: a canopy too large for a wind-free model
+    problemMainAtApogee = 16,  // the main's altitude is above the apogee: it deployed at apogee
+    problemNoDelay = 32,       // ejection asked, the motor has no numeric delay: deployed at apogee
+    problemBeforeLiftOff = 64, // a deployment time before lift-off
+};
+// "hard-landing fast-deploy lands-outside no-landing main-at-apogee no-delay
+// before-liftoff", the ones present in this order.
+std::string descentProblemsText(int problems);
+
+// The way down of one flight with the plan's recovery.
+struct DescentResult {
+    int32_t flown;          // 1 when there was a recovery to fly
+    double drogueRate;      // m/s under the first of two devices (or a drogue alone); NaN without
+    double mainRate;        // m/s under the main; NaN without
+    double landingSpeed;    // m/s
+    double duration;        // s, lift-off to landing
+    double landingTime;     // s from ignition
+    double apogee;          // m of this flight (a device opened before apogee lowers it)
+    double drift;           // m, --wind x (landing time - apogee time)
+    double deploySpeed;     // m/s, the fastest of the deployments
+    double ejectionTime;    // s from ignition of the first device, NaN at apogee
+    double mainDiameter;    // mm of an automatic main (--chute auto), NaN otherwise
+    int32_t problems;       // DescentProblem bits
+};
+
+// The contest's figures of one rocket: as given, and with --chute auto the
+// ballast and canopy searched for the least score, flown back.
+struct ContestResult {
+    double apogeeFeet, duration, score;  // as given (an automatic main as for the landing speed)
+    int32_t searched;       // 1 with a search
+    int64_t ballastGrams;
+    double canopyDiameter;  // mm
+    double searchedApogeeFeet, searchedDuration, searchedScore;
+    int32_t flights;        // flights of the search
+    int32_t converged;      // 1 when neither ballast nor canopy changed before the flight limit
+};
+
+// The most flights the contest's search makes for one motor.
+constexpr int contestFlightLimit = 60;
+
+// One rocket's flights.
 struct FlightResult {
     double apogee;         // m, summary.hmax
     double apogeeTime;     // s, summary.tHmax
@@ -159,9 +245,11 @@ struct FlightResult {
     double ejectionSpeed;  // m/s, as FlightFigures
     int32_t timeLimited;   // 1 when cut at 1800 s
     BallastState ballast;
-    int64_t ballastGrams;  // with ballastFound and ballastRodLimited
+    int64_t ballastGrams;  // with ballastFound, ballastRodLimited and ballastAtBound
     FlightFigures ballasted;  // the flight with that ballast
     int32_t flights;       // flights flown for this rocket, the ballast search's included
+    DescentResult descent; // with a recovery in the plan
+    ContestResult contest; // with a contest in the plan
     int32_t done;          // 1 once written
 };
 
@@ -170,13 +258,32 @@ struct FlightResult {
 void flyRocket(const GuideRocket& rocket, const FlightPlan& plan, FlightResult& result);
 
 // One flight of the rocket with `grams` of ballast (on records of its own).
-FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams);
+FlightFigures ballastFlight(const GuideRocket& rocket, double rodLength, int64_t grams,
+                            const DayAir* dayAir = nullptr);
 
-// Flies every rocket on `jobs` workers (1: in this process; at most
-// usableProcessors(), sim.h, is the useful count); results[i]
-// belongs to rockets[i]. When no worker process can be started the rockets
-// fly in this process and `fallback` says why. false when a worker did not
-// end well; the message says which and how.
+// The way down of the rocket at `launchMass` kg with the plan's recovery
+// (its ascent as `apogeeTime` found it), the first device at the motor's
+// ejection (burn time + the delay nearest the ideal one) or at apogee, an
+// automatic main of `mainDiameter` mm. Counts its flight in `flights`.
+DescentResult flyDescent(const GuideRocket& rocket, const FlightPlan& plan, double launchMass, double apogeeTime,
+                         double mainDiameter, int32_t& flights);
+// The smallest automatic main in whole centimetres that lands at or below
+// --max-landing-speed, and its way down.
+DescentResult autoChuteDescent(const GuideRocket& rocket, const FlightPlan& plan, double launchMass,
+                               double apogeeTime, int32_t& flights);
+
+// The contest's figures of the rocket: its score as given (`given`: the way
+// down of the rocket as given), and with --chute auto the search: the
+// ballast in grams whose apogee is nearest the altitude, then the canopy in
+// whole centimetres whose duration is nearest the middle of the window,
+// again and again until neither changes or contestFlightLimit flights.
+ContestResult flyContest(const GuideRocket& rocket, const FlightPlan& plan, const DescentResult& given);
+
+// Flies every rocket on `jobs` threads (1: on the caller's; at most
+// usableProcessors(), platform/threads.h, is the useful count); results[i]
+// belongs to rockets[i]. When no worker thread can be started the rockets
+// fly on the caller's thread and `fallback` says why. false when a rocket
+// was left unflown; the message says so.
 bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, int jobs,
                 std::vector<FlightResult>& results, std::string& fallback, std::string& error);
 
@@ -210,8 +317,12 @@ enum MotorNote {
     noteOddIsp = 2,        // specific impulse from the propellant mass outside 50 to 350 s
     noteTimeLimit = 4,     // the flight was cut at 1800 s
     noteNoThrust = 8,      // no impulse at all
+    noteOutOfProduction = 16,  // the catalogue's motor is out of production (with --all)
+    noteSparky = 32,       // the catalogue's motor throws sparks
+    noteHybrid = 64,       // the catalogue's motor is a hybrid
 };
-// "class-differs odd-isp time-limit no-thrust", the notes present in this order.
+// "class-differs odd-isp time-limit no-thrust out-of-production sparky
+// hybrid", the notes present in this order.
 std::string notesText(int notes);
 // The class letter a designation starts with ("K" of "K475", "L" of
 // "2772L640-P", "1/2A" of "1/2A3T"), "" when it starts with none.
@@ -255,8 +366,16 @@ struct GuideColumn {
     int tableDecimals, csvDecimals;
     double (*number)(const GuideRow& row);     // null for a text column
     std::string (*text)(const GuideRow& row);  // null for a number column
-    bool byDefault;      // in the table and CSV without --columns
-    bool ballastColumn;  // only with a target apogee (without --columns)
+    bool byDefault;      // in the table without --columns
+    int group;           // columnAlways, or only with a target apogee, a recovery or a contest
+};
+enum ColumnGroup {
+    columnAlways = 0,
+    columnBallast = 1,        // --target-apogee
+    columnRecovery = 2,       // a recovery device
+    columnAutoChute = 3,      // --chute auto
+    columnContest = 4,        // --contest-altitude
+    columnContestSearch = 5,  // --contest-altitude with --chute auto
 };
 extern const GuideColumn guideColumns[];
 extern const int guideColumnCount;
@@ -266,15 +385,19 @@ extern const int guideColumnCount;
 bool parseColumnList(const std::string& text, std::vector<int>& columns, std::string& error);
 
 // The columns of a run: --columns as given, else the default ones (the
-// ballast columns only with a target) and, when two rows are of one
-// designation and maker, the file column. The CSV's default is every column.
+// ballast columns only with a target, the recovery columns with a device, the
+// contest's with a contest) and, when two rows are of one
+// designation and maker, the file column. The CSV's default is every column
+// but the recovery and contest ones of a run without them.
 std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings);
 
 // The aligned table; every text cell through terminalText.
 std::string formatTable(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
 // RFC 4180 CSV with CRLF line ends, the header row of CSV names first; the
-// texts keep their bytes.
-std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
+// numbers as they are, every text cell through csvText (tool.h): its bytes
+// kept for csvToFile, through terminalText for csvToTerminal.
+std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns,
+                      CsvDestination destination);
 
 // ---- the chart ----
 
@@ -289,6 +412,7 @@ struct ChartLayout {
     std::vector<ChartBox> markers;  // every motor's marker
     int labelled;                   // motors named beside their marker
     int numbered;                   // motors listed in the key by number and figures
+    int leftOut;                    // motors that would have a marker but are not drawn
 };
 
 // Apogee over total impulse, 640 x 480, 16 colours, in a memory image; null
@@ -297,7 +421,12 @@ struct ChartLayout {
 // caption or the legend. A motor without one is numbered, its number at the
 // first free place beside its marker (when there is one), and listed in a
 // key under the chart with its number, name, impulse and apogee: the image
-// grows by the key's height. `layout`, when given, receives the boxes.
+// grows by the key's height. Of the motors with an impulse and an apogee it
+// draws settings.chartMotors (at most guideChartMotorLimit): the first of
+// the rows as given (the table's order) whose verdict is ok, then the first
+// of the others; with any left out its title says how many of how many.
+// The axes are those of the motors drawn and of the rows without a marker.
+// `layout`, when given, receives the boxes and the counts.
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
                             ChartLayout* layout = nullptr);
 // The chart is saved with saveChartGif and shown with showChart (tool.h).

@@ -17,12 +17,18 @@ const char* ballastStatus(const GuideRow& row) {
         case ballastFound: return "ok";
         case ballastCannotReach: return "cannot-reach";
         case ballastRodLimited: return "rod-limited";
+        case ballastAtBound: return "at-bound";
         case ballastNotAsked: break;
     }
     return "";
 }
 
 double ballastFigure(const GuideRow& row, double value) { return ballasted(row) ? value : noValue; }
+
+const DescentResult& descentOf(const GuideRow& row) { return row.flight.descent; }
+double descentFigure(const GuideRow& row, double value) { return descentOf(row).flown ? value : noValue; }
+const ContestResult& contestOf(const GuideRow& row) { return row.flight.contest; }
+double searchFigure(const GuideRow& row, double value) { return contestOf(row).searched ? value : noValue; }
 
 }  // namespace
 
@@ -73,6 +79,46 @@ const GuideColumn guideColumns[] = {
     {"b-delay", "ballast_delay", "s", 0, 0, nullptr, [](const GuideRow& r) { return r.ballastDelay; }, true, true},
     {"b-eject", "ballast_ejection_speed_ms", "m/s", 1, 3,
      [](const GuideRow& r) { return ballastFigure(r, r.flight.ballasted.ejectionSpeed); }, nullptr, false, true},
+    {"drogue", "drogue_rate_ms", "m/s", 1, 3,
+     [](const GuideRow& r) { return descentFigure(r, descentOf(r).drogueRate); }, nullptr, true, columnRecovery},
+    {"main", "main_rate_ms", "m/s", 1, 3, [](const GuideRow& r) { return descentFigure(r, descentOf(r).mainRate); },
+     nullptr, true, columnRecovery},
+    {"chute", "chute_cm", "cm", 0, 0,
+     [](const GuideRow& r) { return descentFigure(r, descentOf(r).mainDiameter / 10); }, nullptr, true,
+     columnAutoChute},
+    {"landing", "landing_speed_ms", "m/s", 1, 3,
+     [](const GuideRow& r) { return descentFigure(r, descentOf(r).landingSpeed); }, nullptr, true, columnRecovery},
+    {"deploy", "deploy_speed_ms", "m/s", 1, 3,
+     [](const GuideRow& r) { return descentFigure(r, descentOf(r).deploySpeed); }, nullptr, false, columnRecovery},
+    {"duration", "duration_s", "s", 1, 3,
+     [](const GuideRow& r) { return descentFigure(r, descentOf(r).duration); }, nullptr, true, columnRecovery},
+    {"drift", "drift_m", "m", 0, 1, [](const GuideRow& r) { return descentFigure(r, descentOf(r).drift); },
+     nullptr, true, columnRecovery},
+    {"way down", "descent_problems", "", 0, 0, nullptr,
+     [](const GuideRow& r) { return descentProblemsText(descentOf(r).problems); }, true, columnRecovery},
+    {"c-apogee", "contest_apogee_ft", "ft", 0, 1, [](const GuideRow& r) { return contestOf(r).apogeeFeet; },
+     nullptr, true, columnContest},
+    {"c-time", "contest_duration_s", "s", 1, 3, [](const GuideRow& r) { return contestOf(r).duration; }, nullptr,
+     true, columnContest},
+    {"score", "contest_score", "", 1, 2, [](const GuideRow& r) { return contestOf(r).score; }, nullptr, true,
+     columnContest},
+    {"s-ballast", "search_ballast_kg", "kg", 3, 3,
+     [](const GuideRow& r) { return searchFigure(r, static_cast<double>(contestOf(r).ballastGrams) / 1000.0); },
+     nullptr, true, columnContestSearch},
+    {"s-chute", "search_chute_cm", "cm", 0, 0,
+     [](const GuideRow& r) { return searchFigure(r, contestOf(r).canopyDiameter / 10); }, nullptr, true,
+     columnContestSearch},
+    {"s-apogee", "search_apogee_ft", "ft", 0, 1,
+     [](const GuideRow& r) { return searchFigure(r, contestOf(r).searchedApogeeFeet); }, nullptr, true,
+     columnContestSearch},
+    {"s-time", "search_duration_s", "s", 1, 3,
+     [](const GuideRow& r) { return searchFigure(r, contestOf(r).searchedDuration); }, nullptr, true,
+     columnContestSearch},
+    {"s-score", "search_score", "", 1, 2, [](const GuideRow& r) { return searchFigure(r, contestOf(r).searchedScore); },
+     nullptr, true, columnContestSearch},
+    {"s-flights", "search_flights", "", 0, 0,
+     [](const GuideRow& r) { return searchFigure(r, static_cast<double>(contestOf(r).flights)); }, nullptr, false,
+     columnContestSearch},
     {"notes", "notes", "", 0, 0, nullptr, [](const GuideRow& r) { return notesText(r.notes); }, true, false},
 };
 const int guideColumnCount = sizeof guideColumns / sizeof guideColumns[0];
@@ -92,16 +138,6 @@ std::string fixed(double value, int decimals) {
 std::string cellText(const GuideColumn& column, const GuideRow& row, bool table) {
     if (column.text != nullptr) return column.text(row);
     return fixed(column.number(row), table ? column.tableDecimals : column.csvDecimals);
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 // Characters of UTF-8 text (bytes that do not continue a character).
@@ -157,13 +193,20 @@ bool parseColumnList(const std::string& text, std::vector<int>& columns, std::st
 std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings) {
     if (!settings.columns.empty()) return settings.columns;
     std::vector<int> columns;
+    const bool recovery = recoveryAsked(settings.recovery), contest = !std::isnan(settings.contestAltitude);
+    const bool automatic = settings.recovery.main.automatic;
     for (int c = 0; c < guideColumnCount; ++c) {
+        const GuideColumn& column = guideColumns[c];
+        if (column.group == columnRecovery && !recovery) continue;
+        if (column.group == columnAutoChute && !automatic) continue;
+        if (column.group == columnContest && !contest) continue;
+        if (column.group == columnContestSearch && !(contest && automatic)) continue;
         if (settings.csv) {
             columns.push_back(c);
             continue;
         }
-        const GuideColumn& column = guideColumns[c];
-        if (column.byDefault && (!column.ballastColumn || !std::isnan(settings.targetApogee))) columns.push_back(c);
+        if (column.byDefault && (column.group != columnBallast || !std::isnan(settings.targetApogee)))
+            columns.push_back(c);
     }
     if (settings.csv) return columns;
     // Two rows of one designation and maker are told apart by their files.
@@ -177,7 +220,8 @@ std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettin
     return columns;
 }
 
-std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns) {
+std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>& columns,
+                      CsvDestination destination) {
     std::string out;
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i) out += ',';
@@ -187,7 +231,9 @@ std::string formatCsv(const std::vector<GuideRow>& rows, const std::vector<int>&
     for (const GuideRow& row : rows) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i) out += ',';
-            out += csvField(cellText(guideColumns[columns[i]], row, false));
+            const GuideColumn& column = guideColumns[columns[i]];
+            const std::string text = cellText(column, row, false);
+            out += column.text != nullptr ? csvText(text, destination) : text;
         }
         out += "\r\n";
     }

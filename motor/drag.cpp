@@ -10,6 +10,7 @@ using motortext::parseNumberPair;
 bool parseDragTable(const std::string& text, const std::string& fileName, DragRows& drag,
                     std::string& error) {
     drag = DragRows{};
+    if (!motortext::checkText(text, fileName, error)) return false;
     std::vector<std::string> lines = motortext::splitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         int line = static_cast<int>(i) + 1;

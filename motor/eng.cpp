@@ -49,6 +49,12 @@ bool parseHeader(const std::vector<std::string>& fields, const std::string& file
                               fields[5] + " kg");
         return false;
     }
+    if (motor.totalMass > motorLimits.mass) {
+        error = lineError(fileName, line,
+                          "total mass " + fields[5] + " kg is above the limit of " +
+                              motortext::limitText(motorLimits.mass) + " kg");
+        return false;
+    }
     return true;
 }
 
@@ -65,8 +71,18 @@ bool finishMotor(const Motor& motor, const std::string& fileName, std::vector<Mo
         error = lineError(fileName, motor.line, "motor " + motor.designation + " has no data points");
         return false;
     }
+    if (!motortext::checkTotalImpulse(motor, error)) return false;
     motors.push_back(motor);
     return true;
+}
+
+// A field that starts like a number though it is none: "1,5", "-.", "inf".
+bool meantAsNumber(const std::string& field) {
+    char c = field[0];
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') return true;
+    std::string word;
+    for (char ch : field) word += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return word == "inf" || word == "infinity" || word == "nan";
 }
 
 }  // namespace
@@ -74,6 +90,7 @@ bool finishMotor(const Motor& motor, const std::string& fileName, std::vector<Mo
 bool parseEngText(const std::string& text, const std::string& fileName,
                   std::vector<Motor>& motors, std::string& error) {
     motors.clear();
+    if (!motortext::checkText(text, fileName, error)) return false;
     std::vector<std::string> lines = motortext::splitLines(motortext::toUtf8(text));
     bool inMotor = false;
     Motor motor{};
@@ -89,8 +106,11 @@ bool parseEngText(const std::string& text, const std::string& fileName,
         }
         std::vector<std::string> fields = motortext::splitFields(content);
         double ignored;
-        if (inMotor && !parseNumber(fields[0], ignored)) {
-            // The next motor's header.
+        // A short line that starts like a number is a data line with a bad
+        // time; another line that does not start with a number is the next
+        // motor's header.
+        bool badTime = fields.size() <= 3 && meantAsNumber(fields[0]);
+        if (inMotor && !badTime && !parseNumber(fields[0], ignored)) {
             if (!finishMotor(motor, fileName, motors, error)) return false;
             inMotor = false;
         }

@@ -1,5 +1,6 @@
 // motor: published motor files (RASP .eng and RockSim .rse), one at a time or
-// whole folders of them, read into one motor record; the figures derived from
+// whole folders of them, and the motor catalogue (JSON), read into one motor
+// record; the figures derived from
 // a thrust curve; drag tables; and the rule that makes the rocket rkt.par
 // describes from an airframe and a motor. rkt-par, rkt-guide and rkt-fit
 // share it, so the file one writes and the flight another flies can never
@@ -14,8 +15,9 @@
 // mass kg, total mass kg, maker) and goes on with data lines of time (s) and
 // thrust (N). ";" starts a comment anywhere on a line; a line that holds only
 // a comment ends the motor's data, as do the end of the file and the next
-// header. Blank lines are skipped. CR LF line ends, a UTF-8 byte-order mark
-// and ISO-8859-1 text are taken (text that is not UTF-8 is read as
+// header. Blank lines are skipped. A data line whose first field is no
+// number but starts like one ("1,5 10", "inf 10") is a bad time, not the
+// next header. A UTF-8 byte-order mark and ISO-8859-1 text are taken (text that is not UTF-8 is read as
 // ISO-8859-1; the record's strings are always UTF-8).
 //
 // RockSim .rse: XML, read with expat. The root is <engine-database> holding
@@ -30,6 +32,11 @@
 // charge without delay); "P" or "plugged" (any case) marks a plugged motor;
 // "None" and a lone "100" (a placeholder of some writers) mean none given.
 // Other words are kept in `delays` as written and otherwise ignored.
+//
+// Text, both formats: UTF-16 and UTF-32 files are refused by name, and so is
+// a NUL byte ("FILE: NUL byte in line N"); LF, CR LF and a lone CR each end a
+// line (platform/userfile.h, userTextLines). The limits of motorLimits below
+// hold for every motor of either format.
 //
 // Failure convention: every operation that can fail returns false and puts a
 // one-line message into `error`, "FILE:LINE: what is wrong" (LINE is the
@@ -51,6 +58,21 @@
 // The most rows one table of rkt.par can hold.
 constexpr int maxTableRows = 8191;
 
+// ---- what a motor may be ----
+
+// Beyond these a file describes no motor that flies and is refused with the
+// figure and the limit ("FILE:LINE: thrust 1e308 N is above the limit of
+// 1000000 N"): a thrust or a time of any point, the total impulse of the
+// curve (class O ends at 40960 N s) and the total mass of the loaded motor,
+// which the propellant's stays below.
+struct MotorLimits {
+    double thrust;        // N
+    double totalImpulse;  // N s
+    double burnTime;      // s
+    double mass;          // kg
+};
+constexpr MotorLimits motorLimits = {1e6, 1e6, 1000, 1e4};
+
 // ---- the motor record, common to .eng and .rse ----
 
 struct Motor {
@@ -67,6 +89,16 @@ struct Motor {
     std::vector<double> thrustValues; // N, never negative
     std::string file;                 // path it came from, as given or as found in a folder
     int line;                         // line of the .eng header or of the <engine> element, from 1
+    // What the catalogue says of a motor beyond its file (empty and false for motor files):
+    std::string commonName;           // "K475" (of "WT-54-1400"), "L640" (of "2772L640-P")
+    std::string makerName;            // the maker's full name, "Animal Motor Works"
+    std::string certification;        // the certifying body, "Tripoli Rocketry Association, Inc."
+    std::string motorType;            // "SU" (single-use), "reload", "hybrid"
+    std::string caseInfo;             // "RMS-54/1706", "Pro54-6G"
+    std::string propellant;           // "Blue Thunder"
+    bool outOfProduction;             // availability "OOP"
+    bool sparky;                      // throws sparks
+    bool fromCatalogue;               // read from the catalogue
 };
 
 // The thrust rows as rkt.par gets them: 0 0 in front when the first point is
@@ -134,6 +166,96 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
 
 // The first motor whose designation is `name`, or null.
 const Motor* findMotor(const std::vector<Motor>& motors, const std::string& name);
+
+// ---- the catalogue ----
+//
+// The catalogue is one JSON array of motor entries (catalogue/ of the
+// source tree; catalogue/README.md says where it comes from). An entry is
+// an object; these fields are read, every other is skipped whatever it
+// holds:
+//   designation, commonName        strings; the record's designation and commonName
+//   manufacturerAbbrev             the record's maker ("AMW", "Cesaroni")
+//   manufacturer                   the record's makerName
+//   diameter, length               mm
+//   totalWeightG, propWeightG      g, converted to kg exactly as the decimal text / 1000
+//   delays                         a string, by parseDelays's rules; absent: none
+//   availability                   "OOP" marks outOfProduction ("regular": in production)
+//   certOrg, type, caseInfo, propInfo   strings, kept as given
+//   sparky                         true or false
+//   samples                        [[t, F], ...]: time (s), thrust (N); kept as given
+// JSON with duplicate keys takes the last. Strings are UTF-8 (the text
+// must be valid UTF-8); numbers are read from their text by parseNumber.
+//
+// The catalogue rounds every number to 4 significant digits and gives the
+// masses in whole or tenths of grams: a motor flies within that rounding
+// of the maker's own file, not to the bit.
+//
+// An entry that cannot be flown is left out and listed, with its reason:
+// no samples (absent or empty), no total mass, no propellant mass, or an
+// impossible value (a diameter, length or mass not above 0 or not a
+// number, propellant not below the total mass, a field of the wrong JSON
+// type, a time that does not rise, a negative thrust, more points than
+// rkt.par holds, an empty designation). Malformed JSON fails the whole file
+// with "FILE:LINE:COLUMN: reason" (line and column of the byte where the
+// parse stopped, from 1); so does a number beyond the doubles ("1e999"), a
+// NUL byte, a root that is not an array, an element that is not an object,
+// and nesting deeper than catalogueMaxDepth levels anywhere, in a skipped
+// field too. The parse never recurses, so no nesting can exhaust the stack.
+
+constexpr int catalogueMaxDepth = 8;
+
+enum CatalogueOmission {
+    omittedNoSamples,
+    omittedNoTotalMass,
+    omittedNoPropellantMass,
+    omittedImpossible,
+};
+constexpr int catalogueOmissionCount = 4;
+// "no samples", "no total mass", "no propellant mass", "impossible values"
+const char* catalogueOmissionName(CatalogueOmission omission);
+
+struct CatalogueLeftOut {
+    CatalogueOmission omission;
+    std::string maker, designation, commonName;  // as the entry gives them, for messages
+    std::string message;  // "FILE:LINE: MAKER DESIGNATION: reason"
+};
+
+struct Catalogue {
+    std::vector<Motor> motors;               // in the file's order; file = the catalogue, line = the entry's "{"
+    std::vector<CatalogueLeftOut> leftOut;   // in the file's order
+    int entries;                             // entries in the file: motors.size() + leftOut.size()
+};
+
+bool parseCatalogueText(const std::string& text, const std::string& fileName, Catalogue& catalogue,
+                        std::string& error);
+// parseCatalogueText of a file read through readUserFile.
+bool readCatalogueFile(const std::string& path, Catalogue& catalogue, std::string& error);
+
+// "349 catalogue entries were left out: 55 no samples, 147 no total mass, ...",
+// the reasons that occur in the order of CatalogueOmission; "" when none.
+std::string catalogueLeftOutSummary(const Catalogue& catalogue);
+
+// The motors `name` picks, by designation or common name, with or without
+// the maker in front ("AMW K475", "Animal Motor Works K475"), in any case
+// and with any punctuation and spaces (only letters and digits are
+// compared). A designation beats a common name, and among either a motor in
+// production beats one out of it: the result is the first of these four
+// groups that is not empty, in the catalogue's order. Empty: no motor of
+// that name; more than one: the name is ambiguous.
+std::vector<const Motor*> findCatalogueMotors(const std::vector<Motor>& motors, const std::string& name);
+
+// Whether `pattern` (compared as findCatalogueMotors compares) is part of
+// the motor's designation or common name, with or without the maker in
+// front; an empty pattern takes every motor.
+bool catalogueMotorMatches(const Motor& motor, const std::string& pattern);
+
+// The motor's type as the tools write it: "single-use" for the catalogue's
+// "SU", else its word as it is ("reload", "hybrid"; "" for motor files).
+std::string motorTypeName(const Motor& motor);
+
+// Whether `maker` (compared the same way) is the motor's maker, by its
+// short or its full name.
+bool motorMakerIs(const Motor& motor, const std::string& maker);
 
 // ---- the airframe and the rule that makes a rocket of airframe + motor ----
 

@@ -88,6 +88,12 @@ void startEngine(RseReader& reader, const char** attributes, int line) {
                  totalText + " g");
         return;
     }
+    if (motor.totalMass > motorLimits.mass) {
+        fail(reader, line,
+             owner + ": total mass initWt " + totalText + " g is above the limit of " +
+                 motortext::limitText(motorLimits.mass) + " kg");
+        return;
+    }
 }
 
 void addPoint(RseReader& reader, const char** attributes, int line) {
@@ -151,6 +157,11 @@ void rseEndElement(RseReader& reader) {
         fail(reader, reader.motor.line, engineName(reader.motor) + " has no data points");
         return;
     }
+    std::string error;
+    if (!motortext::checkTotalImpulse(reader.motor, error)) {
+        stop(reader, error);
+        return;
+    }
     reader.motors->push_back(reader.motor);
 }
 
@@ -188,6 +199,7 @@ bool rseFinish(RseReader& reader, std::string& error) {
 bool parseRseText(const std::string& text, const std::string& fileName, std::vector<Motor>& motors,
                   std::string& error) {
     motors.clear();
+    if (!motortext::checkText(text, fileName, error)) return false;
     int lineOffset = 0;
     std::string body = rseBody(text, lineOffset);
     if (body.size() > rseLargestBody) {

@@ -21,19 +21,30 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 namespace motortext {
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    // Editors on some systems put a byte-order mark in front.
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        lines.push_back(text.substr(start, stop - start));
-        start = end + 1;
-    }
-    return lines;
+std::vector<std::string> splitLines(const std::string& text) { return userTextLines(text); }
+
+bool checkText(const std::string& text, const std::string& fileName, std::string& error) {
+    std::string problem = userTextProblem(text);
+    if (problem.empty()) return true;
+    error = fileName + ": " + problem;
+    return false;
+}
+
+std::string limitText(double limit) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, limit, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+bool checkTotalImpulse(const Motor& motor, std::string& error) {
+    double impulse = totalImpulse(motor);
+    if (!(impulse > motorLimits.totalImpulse)) return true;
+    char figure[64];
+    std::snprintf(figure, sizeof figure, "%.0f", impulse);
+    error = lineError(motor.file, motor.line,
+                      "motor " + motor.designation + ": total impulse " + figure + " N s is above the limit of " +
+                          limitText(motorLimits.totalImpulse) + " N s");
+    return false;
 }
 
 bool isUtf8(const std::string& text) {
@@ -143,8 +154,18 @@ bool addThrustPoint(Motor& motor, double t, double thrust, const std::string& ti
                               formatNumber(motor.timeValues.back()) + " s");
         return false;
     }
+    if (t > motorLimits.burnTime) {
+        error = lineError(fileName, line,
+                          "time " + timeText + " s is above the limit of " + limitText(motorLimits.burnTime) + " s");
+        return false;
+    }
     if (thrust < 0) {
         error = lineError(fileName, line, "thrust " + thrustText + " N is negative");
+        return false;
+    }
+    if (thrust > motorLimits.thrust) {
+        error = lineError(fileName, line,
+                          "thrust " + thrustText + " N is above the limit of " + limitText(motorLimits.thrust) + " N");
         return false;
     }
     motor.timeValues.push_back(t);

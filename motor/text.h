@@ -8,9 +8,20 @@
 
 namespace motortext {
 
-// The file's lines without their line ends ("\n", and a "\r" before it)
-// and without a leading UTF-8 byte-order mark.
+// The file's lines without their line ends (LF, CR LF or a lone CR) and
+// without a leading UTF-8 byte-order mark: userTextLines.
 std::vector<std::string> splitLines(const std::string& text);
+
+// False with "FILE: what" when the bytes are no text to read: UTF-16,
+// UTF-32 or a NUL byte (userTextProblem).
+bool checkText(const std::string& text, const std::string& fileName, std::string& error);
+
+// A limit of motorLimits as messages write it: "1000000".
+std::string limitText(double limit);
+
+// False with "FILE:LINE: motor NAME: total impulse ... is above the limit"
+// when the curve's impulse passes motorLimits.totalImpulse.
+bool checkTotalImpulse(const Motor& motor, std::string& error);
 
 // The text as UTF-8: text that is valid UTF-8 is returned as it is, any
 // other is taken as ISO-8859-1 and converted. Line ends stay where they are.
@@ -44,7 +55,8 @@ bool parseNumberPair(const std::vector<std::string>& fields, const std::string& 
 
 // Appends a point to the motor's curve after the checks both formats make:
 // the first time not negative, every later one above the one before, the
-// thrust not negative, at most maxTableRows rows with the 0 0 point that
+// thrust not negative, neither above its limit in motorLimits, at most
+// maxTableRows rows with the 0 0 point that
 // thrustRows may add. The texts are the values as written, for messages.
 bool addThrustPoint(Motor& motor, double time, double thrust, const std::string& timeText,
                     const std::string& thrustText, const std::string& fileName, int line,

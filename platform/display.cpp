@@ -7,6 +7,7 @@
 
 #include "platform/display_internal.h"
 #include "platform/terminal.h"
+#include "platform/terminaltext.h"
 
 uint8_t displayInternal::framebuffer[displayWidth * displayHeight];
 
@@ -111,7 +112,8 @@ const DisplayDriver* openBackend() {
         for (int b = 0; b < displayBackendCount; ++b)
             if (std::strcmp(request, names[b]) == 0) start = b;
         if (start < 0)
-            std::fprintf(stderr, "%s: display '%s' is not available, using 'auto'\n", displayProgramName, request);
+            std::fprintf(stderr, "%s: display '%s' is not available, using 'auto'\n", displayProgramName,
+                         terminalText(request).c_str());
         requested = start >= 0;
     }
     // Inside tmux the terminal outside counts, and kitty pictures reach it

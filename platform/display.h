@@ -17,14 +17,16 @@
 //          wrapped for the passthrough); in screen neither.
 //   kitty  kitty graphics protocol, RGB deflated with zlib, base64 in chunks.
 //   sixel  DEC sixel, 16 colour registers, run-length coded, scaled to fill
-//          the cells the terminal reports (less a row).
+//          the cells the terminal reports (less a row), at most 8 times the
+//          framebuffer each way.
 //   window a 640 x 480 window (SDL2), scaled by a whole factor; keys come
 //          from the window, closing it counts as Esc.
 //   text   Unicode upper half blocks, 24-bit colour when COLORTERM says
 //          truecolor or 24bit, the 256-colour palette otherwise.
 //   none   the picture stays in memory.
 // A requested backend that cannot work gives way to the next one in that
-// order, with one line on standard error.
+// order, with one line on standard error. A terminal is taken to be at most
+// 1000 x 1000 cells of at most 64 x 128 pixels, whatever it reports.
 //
 // The terminal backends work on the alternate screen with the cursor hidden
 // and the echo of typed keys off, and register with terminal.h so that every

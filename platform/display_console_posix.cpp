@@ -34,7 +34,7 @@ TerminalGeometry displayTerminalGeometry() {
     winsize size{};
     for (int fd : {1, 0, 2}) {
         if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-            return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+            return displayCapGeometry(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
         }
     }
     return {80, 24, 0, 0};

@@ -27,7 +27,7 @@ TerminalGeometry displayTerminalGeometry() {
         if (GetConsoleScreenBufferInfo(GetStdHandle(handle), &info)) {
             int columns = info.srWindow.Right - info.srWindow.Left + 1;
             int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-            if (columns > 0 && rows > 0) return {columns, rows, 0, 0};
+            if (columns > 0 && rows > 0) return displayCapGeometry(columns, rows, 0, 0);
         }
     }
     return {80, 24, 0, 0};

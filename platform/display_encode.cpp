@@ -36,10 +36,11 @@ void appendRun(std::string& out, char sixel, int count) {
     }
 }
 
-// Block [first, last) of source lines that target line i of n covers.
+// Block [first, last) of source lines that target line i of n covers; in
+// 64 bits, so that no target size overflows.
 void blockOf(int i, int n, int size, int& first, int& last) {
-    first = i * size / n;
-    last = (i + 1) * size / n;
+    first = static_cast<int>(static_cast<long long>(i) * size / n);
+    last = static_cast<int>((static_cast<long long>(i) + 1) * size / n);
     if (last <= first) last = first + 1;
 }
 
@@ -74,6 +75,7 @@ void displayResample(const uint8_t* pixels, int width, int height, uint8_t* out)
     for (int y = 0; y < height; ++y) {
         int rowFirst, rowLast;
         blockOf(y, height, displayHeight, rowFirst, rowLast);
+        uint8_t* target = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             int counts[16] = {};
             for (int sy = rowFirst; sy < rowLast; ++sy) {
@@ -87,7 +89,7 @@ void displayResample(const uint8_t* pixels, int width, int height, uint8_t* out)
                     most = counts[c];
                 }
             }
-            out[y * width + x] = static_cast<uint8_t>(winner);
+            target[x] = static_cast<uint8_t>(winner);
         }
     }
 }
@@ -116,9 +118,10 @@ void displayEncodeSixel(const uint8_t* pixels, int width, int height, std::strin
     for (int band = 0; band < height; band += 6) {
         unsigned used = 0;
         for (int r = 0; r < 6 && band + r < height; ++r) {
-            const uint8_t* row = image.data() + (band + r) * width;
+            const uint8_t* row = image.data() + static_cast<std::size_t>(band + r) * static_cast<std::size_t>(width);
             for (int x = 0; x < width; ++x) {
-                bits[row[x] * width + x] |= static_cast<uint8_t>(1u << r);
+                bits[static_cast<std::size_t>(row[x]) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] |=
+                    static_cast<uint8_t>(1u << r);
                 used |= 1u << row[x];
             }
         }
@@ -126,7 +129,7 @@ void displayEncodeSixel(const uint8_t* pixels, int width, int height, std::strin
         bool first = true;
         for (int c = 0; c < 16; ++c) {
             if ((used & (1u << c)) == 0) continue;
-            uint8_t* line = bits.data() + c * width;
+            uint8_t* line = bits.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(width);
             int end = width;
             while (end > 0 && line[end - 1] == 0) --end;
             if (!first) out += '$';
@@ -232,9 +235,11 @@ void displayEncodeText(const uint8_t* pixels, int width, int height, bool trueCo
         appendNumber(out, static_cast<unsigned>(left));
         out += 'H';
         int shownTop = -1, shownBottom = -1;
+        const uint8_t* upperRow = image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const uint8_t* lowerRow = y + 1 < height ? upperRow + width : nullptr;
         for (int x = 0; x < width; ++x) {
-            int upper = image[y * width + x];
-            int lower = y + 1 < height ? image[(y + 1) * width + x] : 0;
+            int upper = upperRow[x];
+            int lower = lowerRow != nullptr ? lowerRow[x] : 0;
             if (upper != shownTop || lower != shownBottom) {
                 out += "\x1b[";
                 if (upper != shownTop) out += foreground[upper];

@@ -15,15 +15,28 @@ struct TerminalGeometry {
 };
 TerminalGeometry displayTerminalGeometry();
 
+// The largest terminal taken as it says: 1000 x 1000 cells of at most
+// 64 x 128 pixels. Every reader of the size passes what the terminal reported
+// through displayCapGeometry before any arithmetic is done with it.
+constexpr int displayMaxColumns = 1000, displayMaxRows = 1000;
+constexpr int displayMaxCellWidth = 64, displayMaxCellHeight = 128;
+// The reported size within those bounds: cells from 1 to the largest; the
+// pixels 0 (unknown) when either is not above 0, otherwise scaled with the
+// cells cut off and at most the largest cell's per cell. A size within the
+// bounds comes back as it is.
+TerminalGeometry displayCapGeometry(long long columns, long long rows, long long pixelWidth, long long pixelHeight);
+
 // The sixel picture's size in pixels and its first cell (1-based): the
 // largest of the picture's proportions that fills the cells the terminal
-// reports, less one row, centred; 640 x 480 at the top left when it does
+// reports, less one row, and is at most displayMaxSixelWidth x
+// displayMaxSixelHeight, centred; 640 x 480 at the top left when it does
 // not report its pixels. Inside tmux the cells are tmux's, whose size tmux
 // reports (and scales the picture from to the terminal outside).
 struct SixelLayout {
     int width, height;
     int row, column;
 };
+constexpr int displayMaxSixelWidth = 8 * displayWidth, displayMaxSixelHeight = 8 * displayHeight;
 SixelLayout displaySixelLayout(const TerminalGeometry& geometry);
 
 // Everything written to the terminal: fd 1, the whole buffer, partial writes

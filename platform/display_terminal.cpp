@@ -1,5 +1,6 @@
 // The terminal backends (kitty graphics, sixel, half-block text), the
 // question put to the terminal, and the plain writes they all use.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,27 @@ std::string displayTmuxWrap(const std::string& sequence) {
     return out;
 }
 
+TerminalGeometry displayCapGeometry(long long columns, long long rows, long long pixelWidth, long long pixelHeight) {
+    // Beyond 2^31 nothing is real; below it every product here fits.
+    constexpr long long most = 1LL << 31;
+    columns = std::min(columns, most);
+    rows = std::min(rows, most);
+    pixelWidth = std::min(pixelWidth, most);
+    pixelHeight = std::min(pixelHeight, most);
+    long long cappedColumns = std::clamp(columns, 1LL, static_cast<long long>(displayMaxColumns));
+    long long cappedRows = std::clamp(rows, 1LL, static_cast<long long>(displayMaxRows));
+    if (pixelWidth <= 0 || pixelHeight <= 0 || columns <= 0 || rows <= 0) {
+        pixelWidth = 0;
+        pixelHeight = 0;
+    } else {
+        // Each cell keeps its size, up to the largest, when cells are cut off.
+        pixelWidth = std::min(pixelWidth * cappedColumns / columns, cappedColumns * displayMaxCellWidth);
+        pixelHeight = std::min(pixelHeight * cappedRows / rows, cappedRows * displayMaxCellHeight);
+    }
+    return {static_cast<int>(cappedColumns), static_cast<int>(cappedRows), static_cast<int>(pixelWidth),
+            static_cast<int>(pixelHeight)};
+}
+
 SixelLayout displaySixelLayout(const TerminalGeometry& g) {
     SixelLayout layout{displayWidth, displayHeight, 1, 1};
     int cellWidth, cellHeight;
@@ -169,12 +191,13 @@ SixelLayout displaySixelLayout(const TerminalGeometry& g) {
     // The cells alone: a terminal may count its border in the pixel size.
     int areaWidth = g.columns * cellWidth, areaHeight = (g.rows - 1) * cellHeight;
     if (areaHeight < 1) areaHeight = 1;
-    if (static_cast<long long>(areaWidth) * displayHeight <= static_cast<long long>(areaHeight) * displayWidth) {
-        layout.width = areaWidth;
-        layout.height = static_cast<int>(static_cast<long long>(areaWidth) * displayHeight / displayWidth);
+    int fitWidth = std::min(areaWidth, displayMaxSixelWidth), fitHeight = std::min(areaHeight, displayMaxSixelHeight);
+    if (static_cast<long long>(fitWidth) * displayHeight <= static_cast<long long>(fitHeight) * displayWidth) {
+        layout.width = fitWidth;
+        layout.height = static_cast<int>(static_cast<long long>(fitWidth) * displayHeight / displayWidth);
     } else {
-        layout.height = areaHeight;
-        layout.width = static_cast<int>(static_cast<long long>(areaHeight) * displayWidth / displayHeight);
+        layout.height = fitHeight;
+        layout.width = static_cast<int>(static_cast<long long>(fitHeight) * displayWidth / displayHeight);
     }
     if (layout.width < 1) layout.width = 1;
     if (layout.height < 1) layout.height = 1;

@@ -7,13 +7,17 @@
 //              piped standard input.
 //  terminal.h  the terminal's settings: raw mode for a read, and the restore
 //              that runs on every way out of the program.
+//  terminaltext.h  bytes from outside shown safely on a terminal: controls,
+//              invalid UTF-8 and invisible or reordering characters as
+//              escapes.
 //  safefile.h  output files replaced through a temporary file and a rename,
 //              so that a failed write leaves the old file as it was.
 //  userfile.h  the one reader of the files a user names: a regular file of
 //              at most 16 MiB, checked on the open descriptor.
-//  program.h   the program's name for every message and the window, and
-//              the end it takes when memory runs out.
+//  program.h   the program's name for every message and the window, the
+//              end it takes when memory runs out, and the folder it is in.
 //  memstream.h a read-only C stream over bytes in memory.
+//  threads.h   one pool of worker threads for jobs of their own.
 //
 // One file per operating system behind the same headers: NAME_win.cpp
 // stands in for NAME.cpp on Windows.
@@ -27,4 +31,6 @@
 #include "platform/program.h"
 #include "platform/safefile.h"
 #include "platform/terminal.h"
+#include "platform/terminaltext.h"
+#include "platform/threads.h"
 #include "platform/userfile.h"

@@ -1,6 +1,6 @@
 // The running program: its name, set once when it starts, for every message
 // and the window's title; its error status; what happens when memory runs
-// out; and the last word on standard output.
+// out; the last word on standard output; and the folder its file is in.
 //
 // startProgram("rkt-par", 2) at the top of main: programName() then gives
 // "rkt-par" (before the call: "rkt"; display.h's messages take it too), and
@@ -22,9 +22,15 @@
 // reportStandardOutputFailure, which says the same once.
 #pragma once
 
+#include <string>
+
 void startProgram(const char* name, int errorStatus);
 
 const char* programName();
 
 int finishStandardOutput(int status);
 void reportStandardOutputFailure(int error);
+
+// The folder that holds the running program's file ("/usr/local/bin"), UTF-8
+// with "/" between its parts on Windows too; "" when the system does not say.
+std::string programFolder();

@@ -10,8 +10,8 @@
 // name, for the caller's "FILE: reason": the system's text for a failed
 // open or read ("No such file or directory", "Is a directory"), "a link to a
 // file that does not exist", "not a regular file (a character device)" and
-// the like, or "larger than 16 MiB, the most a file may have here". Nothing
-// is printed.
+// the like (a socket, which open(2) refuses, too), or "larger than 16 MiB,
+// the most a file may have here". Nothing is printed.
 //
 // The seam: every system call goes through a plain table of function
 // pointers (UserFileSystem), userFilesOnDisk by default. A test puts its own
@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 constexpr size_t userFileLimit = size_t(16) << 20;  // bytes, far above any real file
 
@@ -51,3 +52,22 @@ void setUserFileSystem(const UserFileSystem* system);
 
 // The whole file in `text`; false with `reason` (text is then empty).
 bool readUserFile(const char* path, std::string& text, std::string& reason);
+
+// ---- the text in it ----
+// Every reader of a user's text (motor files, drag tables, logs, rkt.par)
+// takes its lines by these rules, so that a file reads the same everywhere.
+
+// What keeps the bytes from being read as text, "" when nothing does:
+// "UTF-16 (little-endian) text; save the file as UTF-8" and the like for
+// UTF-16 and UTF-32, told by a byte-order mark or by the NUL bytes that ASCII
+// text holds in them; else "NUL byte in line N" at the first NUL, the line
+// counted as userTextLines counts them.
+std::string userTextProblem(const std::string& text);
+
+// The lines of a text without their ends: LF, CR LF and a lone CR each end
+// a line, so a file with CR line ends reads as one with LF. A UTF-8
+// byte-order mark in front is skipped; a last line end adds no empty line.
+std::vector<std::string> userTextLines(const std::string& text);
+
+// 3 when the text starts with a UTF-8 byte-order mark, else 0.
+size_t userTextMarkLength(const std::string& text);

@@ -4,3 +4,6 @@
 
 // True when `path` is a symbolic link to nothing.
 bool userFileIsDanglingLink(const char* path);
+
+// True when `path` names a socket (never on Windows).
+bool userFileIsSocket(const char* path);

@@ -1,5 +1,5 @@
-// The disk as readUserFile sees it (POSIX): userFilesOnDisk and the check
-// of a dangling link.
+// The disk as readUserFile sees it (POSIX): userFilesOnDisk and the checks
+// of a dangling link and a socket.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,4 +35,9 @@ const UserFileSystem userFilesOnDisk = {"disk", diskOpen, diskKind, diskRead, di
 bool userFileIsDanglingLink(const char* path) {
     struct stat info;
     return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool userFileIsSocket(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISSOCK(info.st_mode);
 }

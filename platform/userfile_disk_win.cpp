@@ -74,3 +74,5 @@ bool userFileIsDanglingLink(const char* path) {
     DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
+
+bool userFileIsSocket(const char*) { return false; }

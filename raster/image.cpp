@@ -1,5 +1,4 @@
 // Palette images in memory: create, destroy, allocate a colour (pixel access is inline in raster.h).
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/display.h"
@@ -20,7 +19,6 @@ RasterImage* createImage(int16_t width, int16_t height) {
     for (int y = 0; y < height; y++) {
         rows[y] = static_cast<unsigned char*>(std::calloc(width > 0 ? width : 1, 1));
         if (rows[y] == nullptr) {
-            std::fprintf(stderr, "out of memory, line %d\n", y);
             for (int taken = 0; taken < y; taken++) std::free(rows[taken]);
             std::free(rows);
             std::free(image);

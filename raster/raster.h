@@ -11,9 +11,9 @@
 // marked open, else the next unused one; it never looks for an equal colour.
 //
 // Failures: createImage yields null for a negative size, or when the record,
-// the row table or a row cannot be had (a row prints "out of memory, line %d\n"
-// with its index, and the rows already taken are released); allocateColour
-// yields -1 when the palette is full. The caller owns every image and releases
+// the row table or a row cannot be had (the rows already taken are
+// released); it prints nothing, and the program says what failed with its
+// own prefixed message. allocateColour yields -1 when the palette is full. The caller owns every image and releases
 // it with destroyImage; destroying the screen image gives the display the mode
 // it had before createScreenImage.
 //

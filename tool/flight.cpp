@@ -1,12 +1,5 @@
-// Rockets into the process-wide record of sim.h, and their flights.
+// Rockets of the tools on records of their own, and their flights.
 #include "tool/tool.h"
-
-namespace {
-
-// This process's copy of the tables the record points into.
-std::vector<double> machValues, cdValues, timeValues, thrustValues;
-
-}  // namespace
 
 RocketParameters rocketParameters(const RocketRows& rows, std::vector<double>& mach, std::vector<double>& cd,
                                   std::vector<double>& time, std::vector<double>& thrust) {
@@ -24,11 +17,14 @@ RocketParameters rocketParameters(const RocketRows& rows, std::vector<double>& m
     return parameters;
 }
 
-void installRocket(const RocketRows& rows) {
-    setRocket(rocketParameters(rows, machValues, cdValues, timeValues, thrustValues));
+void prepareFlights(RocketFlights& flights, const RocketRows& rows, const DayAir* dayAir) {
+    flights.rocket = completedRocket(
+        rocketParameters(rows, flights.machValues, flights.cdValues, flights.timeValues, flights.thrustValues));
+    flights.rocket.dayAir = dayAir;
+    flights.state = FlightState{};
+    flights.summary = FlightSummary{};
 }
 
-void flyRocketRows(const RocketRows& rows, StepObserver observer) {
-    installRocket(rows);
-    simulateFlight(flightStep, observer);
+void flyRocketFlight(RocketFlights& flights, const FlightListener* listener) {
+    flyFlight(flights.rocket, flightTables(flights.rocket), flights.state, flights.summary, reportStep, listener);
 }

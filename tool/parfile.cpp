@@ -30,7 +30,7 @@ std::string commentHead(const std::string& text, size_t limit) {
 // The same for a file name, which keeps its end: the folder part goes first,
 // then the front of the name.
 std::string commentFileName(const std::string& name, size_t limit) {
-    std::string out = commentHead(name, name.size());
+    std::string out = commentHead(name, std::string::npos);
     if (out.size() <= limit) return out;
     size_t slash = out.find_last_of('/');
     if (slash != std::string::npos && slash + 1 < out.size()) out = out.substr(slash + 1);
@@ -61,7 +61,8 @@ std::string formatParameterFile(const Motor& motor, const std::string& motorFile
            commentHead(motor.maker, nameLimit) + ", from " +
            commentFileName(motorFileName, fileNameLimit) + n;
     out += "# " + formatNumber(motor.diameter) + " mm x " + formatNumber(motor.length) +
-           " mm, delays " + commentHead(motor.delays, nameLimit) + ", propellant " +
+           " mm, delays " + (motor.delays.empty() ? std::string("none given") : commentHead(motor.delays, nameLimit)) +
+           ", propellant " +
            formatNumber(motor.propellantMass) + " kg, loaded " + formatNumber(motor.totalMass) +
            " kg" + n;
     out += "# written by rkt-par" + n;

@@ -1,21 +1,25 @@
 // tool: what the command-line tools (rkt-par, rkt-guide, rkt-fit) share:
 // messages with the program's name, numeric options and the messages for
-// options getopt_long did not take, the airframe options, writing standard
-// output, text that is safe to show on a terminal, a rocket flown through
-// sim/ as rkt flies it, the text of rkt.par and writing it, and what the
-// charts share (steps, text, lines, saving and showing the picture).
+// options getopt_long did not take, the airframe options, finding and
+// reading the motor catalogue, writing standard output, the CSV's text
+// fields, the recovery options and the recovery they describe, the day's
+// air options, a rocket flown through sim/ as rkt flies it, the text of
+// rkt.par and writing it, and what the charts share (steps, text, lines,
+// saving and showing the picture).
 //
 // The program's name: runRktPar, runGuide (and every tool's run) call
 // startProgram (platform/program.h) first; printError and usageError take
 // the name from programName(), and memory that runs out ends the program
 // with one line and its error status instead of an abort.
 //
-// Text for a terminal: every designation, maker, file name and quoted value
-// that came from outside goes through terminalText before it reaches
-// standard output or standard error, so that a motor file cannot move the
-// cursor, clear the screen or split a row. printError and usageError do it
-// for the whole message, so a message may be built from raw bytes. CSV
-// output keeps the bytes.
+// Text for a terminal: every designation, maker, file name, environment
+// value and quoted value that came from outside goes through terminalText
+// (platform/terminaltext.h, included here) before it reaches standard output
+// or standard error, so that a motor file cannot move the cursor, clear the
+// screen, split a row or reorder what it shows. printError and usageError do
+// it for the whole message, so a message may be built from raw bytes. CSV
+// keeps the bytes when standard output is a file or a pipe and shows its
+// cells through terminalText when it is a terminal (csvText).
 //
 // The airframe (motor/motor.h's Airframe) from the command line: a tool
 // appends airframeOptions to its own table (withAirframeOptions), hands the
@@ -30,11 +34,13 @@
 #include <getopt.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "motor/motor.h"
 #include "platform/safefile.h"
+#include "platform/terminaltext.h"
 #include "raster/raster.h"
 #include "sim/sim.h"
 
@@ -54,14 +60,24 @@ const char* toolVersion();
 // could not be written (errno tells why).
 bool writeStandardOutput(const std::string& text);
 
-// The text with every byte that could steer a terminal shown as "\xNN"
-// (two upper-case hex digits): the C0 controls (tab and line ends too),
-// DEL, the C1 controls U+0080 to U+009F, and every byte that is not part of
-// valid UTF-8 (overlong forms, surrogates and code points above U+10FFFF
-// count as invalid). A backslash stays as it is; everything else, valid
-// UTF-8 beyond ASCII included, is kept. Its result is its own fixed point:
-// terminalText(terminalText(x)) == terminalText(x).
-std::string terminalText(const std::string& text);
+// ---- CSV ----
+//
+// RFC 4180 with CR LF line ends. Numbers the tools print go into a record as
+// they are; every text goes through csvText.
+
+// Where the CSV goes: a file or a pipe gets the texts' bytes, a terminal
+// gets them through terminalText.
+enum CsvDestination { csvToFile, csvToTerminal };
+// csvToTerminal when standard output is a terminal, else csvToFile.
+CsvDestination standardOutputCsv();
+
+// One text field of a record. A text that begins with '=', '+', '-', '@',
+// a tab or a CR and does not read as a plain decimal number ("-3.2",
+// "+1e5") gets a "'" in front, so that a spreadsheet takes it as text and
+// not as a formula. For csvToTerminal it then goes through terminalText.
+// Last it is quoted ("...", a quote doubled) when it holds a comma, a quote,
+// a CR or a line end.
+std::string csvText(const std::string& text, CsvDestination destination);
 
 // ---- options (getopt_long) ----
 
@@ -132,13 +148,173 @@ bool takeAirframeOption(int code, const char* value, AirframeOptions& options, s
 // the rest is in order.
 bool airframeFigures(const AirframeOptions& options, Airframe& figures, std::string& error);
 
+// ---- the motor catalogue ----
+//
+// The bundled catalogue (motor.h's catalogue) is the file catalogueFileName
+// beside the program, else in the data folder of an installed program
+// (PREFIX/share/rkt beside PREFIX/bin). A tool's --catalogue FILE names
+// another; its motors are read the same way.
+
+constexpr const char* catalogueFileName = "thrustcurve-db.json";
+
+// The path of the bundled catalogue, the first of the places above that
+// holds a file of that name; "" when there is none, with `looked` naming
+// the places.
+std::string bundledCataloguePath(std::string& looked);
+
+// readCatalogueFile of `path`, or of the bundled catalogue when `path` is
+// empty ("no motor catalogue: looked for ..." when there is none).
+bool readToolCatalogue(const std::string& path, Catalogue& catalogue, std::string& error);
+
+// The lines a tool says on standard error of the entries left out: the
+// summary alone, or with `verbose` each entry's message after it.
+std::vector<std::string> catalogueLeftOutLines(const Catalogue& catalogue, bool verbose);
+
+// The one motor of the catalogue that --motor NAME picks
+// (findCatalogueMotors). False when there is none or several: `error` says
+// so and, for several, `candidates` holds a line for each ("AMW K475, 54 mm,
+// reload, in production").
+bool pickCatalogueMotor(const Catalogue& catalogue, const std::string& name, const Motor*& motor,
+                        std::string& error, std::vector<std::string>& candidates);
+
+// ---- recovery options (rkt-guide, rkt-fit) ----
+//
+//   --drogue D_MM[:CD] | --drogue-area CDS   the first device: a canopy of
+//                                             D mm (Cd default 0.8) or a Cd·S in m^2
+//   --main D_MM[:CD] | --main-area CDS       the second (or the only) device
+//   --chute auto[:CD]                        the main's diameter found by the tool
+//   --main-altitude M                        the main opens at M on the way down
+//                                             (needed with a drogue and a main)
+//   --deploy ejection|apogee                 the first device: at the motor's
+//                                             ejection (default) or at apogee
+//   --opening-delay S                        from deployment to open (default 0)
+//   --wind MS, --field-radius M              drift = wind x (landing - apogee time)
+//   --max-landing-speed MS (6.1), --max-deploy-speed MS (30)
+//
+// A tool appends recoveryOptions to its own table, hands the codes for which
+// isRecoveryOption holds to takeRecoveryOption and calls
+// checkRecoveryOptions after the loop. Every error is a usage error.
+enum RecoveryOptionCode {
+    optionDrogue = 0x180,
+    optionDrogueArea,
+    optionMain,
+    optionMainArea,
+    optionChute,
+    optionMainAltitude,
+    optionDeploy,
+    optionOpeningDelay,
+    optionWind,
+    optionFieldRadius,
+    optionMaxLandingSpeed,
+    optionMaxDeploySpeed
+};
+constexpr int recoveryOptionCount = 12;
+extern const struct option recoveryOptions[recoveryOptionCount];
+
+constexpr double defaultCanopyCd = 0.8;
+
+// One canopy: a diameter and a Cd, or a Cd·S; `automatic` with --chute auto.
+struct CanopyOption {
+    bool given;
+    bool automatic;
+    double diameter;  // mm, NaN with an area given or automatic
+    double cd;        // NaN with an area given
+    double dragArea;  // m^2, Cd·S (NaN while automatic)
+};
+
+struct RecoveryOptions {
+    bool given[recoveryOptionCount] = {};
+    CanopyOption drogue{}, main{};
+    double mainAltitude = std::numeric_limits<double>::quiet_NaN();  // m
+    bool atApogee = false;       // --deploy apogee
+    double openingDelay = 0;     // s
+    double wind = 0;             // m/s
+    double fieldRadius = std::numeric_limits<double>::quiet_NaN();   // m, NaN: no field
+    double maxLandingSpeed = 6.1;  // m/s (20 ft/s)
+    double maxDeploySpeed = 30;    // m/s
+};
+
+bool isRecoveryOption(int code);
+// Takes one option: "--main: '0' is not a diameter in mm with an optional
+// :CD, e.g. 600:0.8", "--drogue is given twice" and so on.
+bool takeRecoveryOption(int code, const char* value, RecoveryOptions& options, std::string& error);
+// After the loop: "--main-altitude M is needed with --drogue and --main",
+// "give one of --main, --main-area and --chute", "--main-altitude needs
+// --main or --chute" ...
+bool checkRecoveryOptions(const RecoveryOptions& options, std::string& error);
+// True when a device is given.
+bool recoveryAsked(const RecoveryOptions& options);
+
+// The recovery of a flight from the options: the drogue (when given) first,
+// then the main; the first device at `ejectionTime` (s from ignition; NaN
+// or --deploy apogee: at apogee), the main at --main-altitude when that is
+// given (else as the first device), `mainDiameter` mm for an automatic main.
+Recovery recoveryFor(const RecoveryOptions& options, double ejectionTime, double mainDiameter);
+// The Cd·S of a canopy of `diameter` mm with `cd`.
+double canopyArea(double diameter, double cd);
+
+// ---- the day's air options every tool takes ----
+//
+//   --temperature C   at the pad, -60 to 60
+//   --pressure HPA    at the pad, 300 to 1100 (default: the standard
+//                     atmosphere's at the site's altitude)
+//   --humidity PCT    relative, 0 to 100 (default 0)
+//
+// Without any of them a tool flies the standard atmosphere exactly as rkt
+// does. A tool appends airOptions to its table (withAirOptions, on a table
+// of withAirframeOptions), hands the codes for which isAirOption holds to
+// takeAirOption and calls airChoice after the loop. Errors are usage errors.
+enum AirOptionCode { optionTemperature = 0x1C0, optionPressure, optionHumidity };
+constexpr int airOptionCount = 3;
+extern const struct option airOptions[airOptionCount];
+// `table` (ended by its zero entry) with airOptions before that entry.
+std::vector<struct option> withAirOptions(std::vector<struct option> table);
+
+// Zero-initialise: AirOptions options{};
+struct AirOptions {
+    bool given[airOptionCount];
+    std::string values[airOptionCount];
+};
+
+bool isAirOption(int code);
+// "--temperature is given twice", "--pressure needs a value".
+bool takeAirOption(int code, const char* value, AirOptions& options, std::string& error);
+
+// The air of a run: `given` when any figure was given; `air` has NaN for
+// a temperature or pressure not given and 0 for humidity not given.
+struct AirChoice {
+    bool given;
+    DayAir air;
+};
+// "--temperature: 'x' is not a number", "--pressure: 1200 is outside 300 to
+// 1100 hPa".
+bool airChoice(const AirOptions& options, AirChoice& choice, std::string& error);
+// "" when `value` lies in the range of the figure of option `code`, else
+// "is outside -60 to 60 C" (or hPa, %).
+std::string airRangeProblem(int code, double value);
+
+// The day's air of a flight: null for the standard atmosphere.
+inline const DayAir* flightDayAir(const AirChoice& choice) { return choice.given ? &choice.air : nullptr; }
+
+// Without --site-altitude a pad pressure (hPa; NaN: none) gives the site's
+// altitude: its pressure altitude in the standard atmosphere
+// (pressureAltitude, sim.h). True when it did so: figures.siteAltitude is
+// that altitude.
+bool siteAltitudeFromPressure(const AirframeOptions& options, double padPressure, Airframe& figures);
+
+// The air as a line says it: "ISA at 1,401 m" for the standard atmosphere,
+// else "31.9 C, 861.7 hPa at the pad", then ", 40 % humidity" when not 0,
+// then what the standard atmosphere gave: " (the pressure of the ISA at
+// 1,401 m)", " (the temperature of ...)" or " (the ISA at 1,401 m)".
+std::string airText(const AirChoice& choice, double siteAltitude);
+// "1,401 m": metres rounded, thousands grouped.
+std::string groupedMetres(double metres);
+
 // ---- flights ----
 //
 // Every tool flies as rkt flies rkt.par (sim.h): the rows of rocketFor
 // (motor.h) become the rocket's parameters by setRocket's rule, and the
-// flight takes rkt's step.
-
-constexpr double flightStep = 0.001;  // s, as rkt flies its report
+// flight takes rkt's step, reportStep.
 
 // The rocket's parameters with its tables copied into the four vectors,
 // which the parameters point into; maxThrust and burnTime are left 0 for
@@ -146,15 +322,23 @@ constexpr double flightStep = 0.001;  // s, as rkt flies its report
 RocketParameters rocketParameters(const RocketRows& rows, std::vector<double>& mach, std::vector<double>& cd,
                                   std::vector<double>& time, std::vector<double>& thrust);
 
-// Puts the rocket into the process-wide record by setRocket's rule (maxThrust
-// the largest thrust, burnTime the last time, as the parameter reader does).
-// The record points into this process's copy of the rows, kept until the
-// next call.
-void installRocket(const RocketRows& rows);
+// A rocket's flights on records of its own (so that rockets may fly on
+// several threads at once): its tables, its parameters as completedRocket
+// gives them, pointing into those tables, and the records its flights
+// leave, each flight starting from the one before. It stays where it was
+// prepared: a copy would point into the tables of the original.
+struct RocketFlights {
+    std::vector<double> machValues, cdValues, timeValues, thrustValues;
+    RocketParameters rocket;
+    FlightState state;
+    FlightSummary summary;
+};
+// `dayAir` (null: the standard atmosphere) must outlive the flights.
+void prepareFlights(RocketFlights& flights, const RocketRows& rows, const DayAir* dayAir = nullptr);
 
-// installRocket, then one flight of flightStep (simulateFlight, `observer`
-// may be null); the figures are in `summary`.
-void flyRocketRows(const RocketRows& rows, StepObserver observer);
+// One flight of the rocket at reportStep, its tables' intervals afresh;
+// `listener` may be null. The figures are in flights.summary.
+void flyRocketFlight(RocketFlights& flights, const FlightListener* listener);
 
 // ---- rkt.par ----
 //

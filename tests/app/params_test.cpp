@@ -81,6 +81,10 @@ TEST_F(ParameterFile, VariantsThatReadAsTheExample) {
     } cases[] = {
         {"the example", join(exampleLines)},
         {"CRLF line ends", join(exampleLines, "\r\n")},
+        {"CR line ends", join(exampleLines, "\r")},
+        {"a UTF-8 byte-order mark, as Notepad saves it", "\xEF\xBB\xBF" + join(exampleLines, "\r\n")},
+        {"a mark and CR line ends", "\xEF\xBB\xBF" + join(exampleLines, "\r")},
+        {"a CR inside a line of a file with LFs stays in it", exampleWith(3, "0.09\r0.10")},
         {"no line end at the end", join(exampleLines).substr(0, join(exampleLines).size() - 1)},
         {"comment first", "# first\n" + join(exampleLines)},
         {"empty lines first", "\n\r\n   \n" + join(exampleLines)},
@@ -111,6 +115,8 @@ TEST_F(ParameterFile, MalformedFiles) {
         std::string text;
     } cases[] = {
         {"empty file", ""},
+        {"a byte-order mark alone", "\xEF\xBB\xBF"},
+        {"a mark after a blank line", "\n\xEF\xBB\xBF" + join(exampleLines)},
         {"only comments", "# a\n# b\n"},
         {"blank before #", exampleWith(1, " # model rocket")},
         {"blanks and a tab", exampleWith(6, "  \t ")},

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/milliseconds.h"
+#include "tests/support/test_rocket.h"
 #include "platform/safefile.h"
 #include "sim/sim.h"
 #include "tests/support/scratch.h"
@@ -95,7 +96,7 @@ TEST_F(Report, RowsComeEveryTenthWithThrustAndEverySecondWithout) {
     // The step whose t should be 1.1 s lies a hair below it and writes
     // nothing; the next step writes the row, which still prints 1.1.
     observed.clear();
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     int64_t ms;
     ASSERT_TRUE(wholeMilliseconds(observed[1100].t, &ms));
     EXPECT_EQ(ms, 1099);

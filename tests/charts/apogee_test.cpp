@@ -21,7 +21,7 @@ std::vector<Sample> sweep(int steps, int limit) {
     double saved = rocket.launchMass;
     for (int i = 0; i < limit && m <= maxMass; ++i, m = m + step) {
         rocket.launchMass = m;
-        simulateFlight(0.01, noObserver);
+        flyRecord(0.01, noObserver);
         samples.push_back({m, summary.hmax, summary.flightTime});
     }
     rocket.launchMass = saved;
@@ -264,7 +264,7 @@ TEST_F(ChartTest, FlightsBegunEarlyStandOnlyForTheRocketTheyCopied) {
         std::function<void(TestRocket&)> apply;
     } changes[] = {
         {"nothing", [](TestRocket&) {}},
-        {"a flight in between", [](TestRocket&) { simulateFlight(0.001, noObserver); }},
+        {"a flight in between", [](TestRocket&) { flyRecord(0.001, noObserver); }},
         {"a thrust value, in place", [](TestRocket& r) { r.thrust[1] = 20.0; }},
         {"a drag coefficient, in place", [](TestRocket& r) { r.cd[0] = 2.0; }},
         {"the propellant mass", [](TestRocket&) { rocket.propellantMass *= 2; }},

@@ -29,7 +29,7 @@ protected:
     Drawn kinematics(const std::function<void(TestRocket&)>& between, bool flyAgain) {
         ChartRocket example = ChartRocket::example();
         example.install();
-        simulateFlight(0.001, noObserver);
+        flyRecord(0.001, noObserver);
         drawForceChart();
         between(example);
         TestRocket copy = example;
@@ -92,7 +92,7 @@ protected:
         ChartRocket r{rocketOfTest};
         r.install(4.5e-4, launchMass);
         if (recorded) beginChartFlight(0.001);
-        simulateFlight(0.001, recorded ? chartFlightObserver : noObserver);
+        flyRecord(0.001, recorded ? chartFlightObserver : noObserver);
         if (recorded) endChartFlight();
         between(r);
         TwoCharts drawn;
@@ -118,7 +118,7 @@ TEST_F(ForceReuse, TheRecordedFlightDrawsWhatFlyingAgainDraws) {
         {"the largest thrust", [](TestRocket&) { rocket.maxThrust *= 2; }},
         {"the summary the time axis comes from", [](TestRocket&) { summary.flightTime *= 2; }},
         {"the state the flight starts from", [](TestRocket&) { state.cd = 7; }},
-        {"another flight in between", [](TestRocket&) { simulateFlight(0.01, noObserver); }},
+        {"another flight in between", [](TestRocket&) { flyRecord(0.01, noObserver); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -147,12 +147,12 @@ TEST_F(ForceReuse, TheKinematicsChartTakesTheRecordOnlyWhileItStands) {
     ChartRocket r{TestRocket::example()};
     r.install();
     beginChartFlight(0.001);
-    simulateFlight(0.001, chartFlightObserver);
+    flyRecord(0.001, chartFlightObserver);
     endChartFlight();
     drawKinematicsChart();
     Snapshot fromRecord = snapshot();
     r.install();
-    simulateFlight(0.001, noObserver);
+    flyRecord(0.001, noObserver);
     drawKinematicsChart();
     EXPECT_TRUE(fromRecord == snapshot());
 }

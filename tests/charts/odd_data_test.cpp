@@ -15,7 +15,7 @@ class OddData : public ChartTest {
 protected:
     // The report's flight, then the three charts as a run draws them.
     void drawAll() {
-        simulateFlight(0.001, noObserver);
+        flyRecord(0.001, noObserver);
         drawForceChart();
         EXPECT_TRUE(isChartGif("rkt1.gif"));
         force = snapshot();
@@ -64,7 +64,7 @@ TEST_F(OddData, AMotorWithoutThrust) {
 
 TEST_F(OddData, ARocketTooHeavyToLeaveThePad) {
     example.install(4.5e-4, 2.0);  // 14 N against 19.6 N
-    simulateFlight(0.001, noObserver);
+    flyRecord(0.001, noObserver);
     ASSERT_EQ(summary.hmax, 0);
     drawAll();
     EXPECT_EQ(at(force, 46, 240), colourGrey);  // the force axis has its labels
@@ -117,7 +117,7 @@ TEST_F(OddData, KinematicsAxesFromOddMaxima) {
         {"zero", 0, 0, 0}, {"huge", 1e300, 1e300, 1e300}, {"infinite", inf, inf, inf}, {"NaN", nan, nan, nan}};
     for (const OddSummary& c : cases) {
         example.install();
-        simulateFlight(0.001, noObserver);
+        flyRecord(0.001, noObserver);
         summary.amax = c.amax;
         summary.vmax = c.vmax;
         summary.hmax = c.hmax;

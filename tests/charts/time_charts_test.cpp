@@ -42,7 +42,7 @@ protected:
         ChartTest::SetUp();
         recorded.clear();
         example.install();
-        simulateFlight(0.001, noObserver);  // the report's flight
+        flyRecord(0.001, noObserver);  // the report's flight
     }
     // Every recorded point that no text covers shows its colour.
     void expectRecordedPoints() {
@@ -62,7 +62,7 @@ TEST_F(TimeCharts, ForceChartPlotsFourForcesOverItsAxes) {
     EXPECT_EQ(summary.flightTime, flightTime);
     forceScale = 220 / rocket.maxThrust;
     EXPECT_EQ(scaleF, forceScale);
-    simulateFlight(0.001, recordForces);
+    flyRecord(0.001, recordForces);
     expectRecordedPoints();
 
     for (int y = 20; y <= 460; ++y)
@@ -125,7 +125,7 @@ TEST_F(TimeCharts, KinematicsChartPlotsAVAndHOverTheirAxes) {
     EXPECT_EQ(scaleA, aScale);
     EXPECT_EQ(scaleV, vScale);
     EXPECT_EQ(scaleH, hScale);
-    simulateFlight(0.001, recordKinematics);
+    flyRecord(0.001, recordKinematics);
     expectRecordedPoints();
     EXPECT_EQ(pixel(150, 240), colourGreen);  // on the pad all three are 0
 
@@ -168,7 +168,7 @@ TEST_F(TimeCharts, AltitudeInKilometresFromTenThousandMetres) {
          {"    0", " 1000", " 2000", " 3000", " 4000", " 5000", " 6000", " 7000", " 8000", " 9000"}},
     };
     for (const AltitudeCase& c : cases) {
-        simulateFlight(0.001, noObserver);
+        flyRecord(0.001, noObserver);
         summary.hmax = c.hmax;
         drawKinematicsChart();
         Snapshot chart = snapshot();

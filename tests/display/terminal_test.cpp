@@ -1,7 +1,13 @@
 // The terminal backends in a real terminal (tmux): the picture the text
 // backend leaves in the pane, and the terminal's state after every way out.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -294,6 +300,9 @@ TEST(NoTerminal, NothingIsWrittenAndFallbacksSaySoOnce) {
         {"RKT_DISPLAY=kitty", "rkt: display 'kitty' is not available, using 'none'\n"},
         {"RKT_DISPLAY=window SDL_VIDEODRIVER=x11", "rkt: display 'window' is not available, using 'none'\n"},
         {"RKT_DISPLAY=vga", "rkt: display 'vga' is not available, using 'auto'\n"},
+        // The value is shown escaped: no title set, no text turned around.
+        {"RKT_DISPLAY=\"$(printf 'v\\033]0;t\\007\\342\\200\\256')\"",
+         "rkt: display 'v\\x1B]0;t\\x07\\u{202E}' is not available, using 'auto'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.environment);
@@ -361,5 +370,157 @@ TEST(MissingParameterFile, TouchesNothingOnTheTerminal) {
     std::string written = readFile(dir + "/typescript");
     EXPECT_TRUE(contains(written, "Parametricky soubor chybi nebo je chybny."));
     EXPECT_FALSE(contains(written, "\x1b")) << written;
+    removeTree(dir);
+}
+
+namespace {
+
+// The probe on a pseudo-terminal of its own that reports `size`: what it
+// wrote there, its exit status and its standard error.
+struct PtyRun {
+    std::string out, err;
+    int status = -1;
+};
+
+PtyRun runOnPty(const std::string& dir, const char* backend, const winsize& size) {
+    PtyRun run;
+    int master = -1, slave = -1;
+    winsize reported = size;
+    if (openpty(&master, &slave, nullptr, nullptr, &reported) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+    std::string errFile = dir + "/err", logFile = dir + "/log";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        close(master);
+        close(slave);
+        setenv("RKT_DISPLAY", backend, 1);
+        unsetenv("COLORTERM");
+        unsetenv("TMUX");
+        unsetenv("STY");
+        execl(probe.c_str(), probe.c_str(), logFile.c_str(), "exit", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    // Read until the terminal closes (the probe ended), at most 60 s.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[65536];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.out.append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.err = readFile(errFile);
+    return run;
+}
+
+// The largest row and column of the cursor moves ESC [ R ; C H in `out`.
+void largestCursorMove(const std::string& out, long& row, long& column) {
+    row = column = 0;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+        long r = 0, c = 0;
+        char h = 0;
+        if (std::sscanf(out.c_str() + at + 2, "%ld;%ld%c", &r, &c, &h) == 3 && h == 'H') {
+            row = std::max(row, r);
+            column = std::max(column, c);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(TerminalSize, CappedBeforeAnyArithmetic) {
+    struct Case {
+        const char* name;
+        TerminalGeometry reported, capped;
+    };
+    const Case cases[] = {
+        {"within the bounds: as it is", {200, 60, 1600, 960}, {200, 60, 1600, 960}},
+        {"the largest a terminal can report", {65535, 65535, 65535, 65535}, {1000, 1000, 1000, 1000}},
+        {"many cells, cells keep their size", {4000, 2000, 32000, 32000}, {1000, 1000, 8000, 16000}},
+        {"one huge cell", {1, 1, 65535, 65535}, {1, 1, 64, 128}},
+        {"one pixel figure missing: no pixels", {80, 24, 640, 0}, {80, 24, 0, 0}},
+        {"nothing", {0, -5, 100, 100}, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const TerminalGeometry& r = c.reported;
+        TerminalGeometry got = displayCapGeometry(r.columns, r.rows, r.pixelWidth, r.pixelHeight);
+        EXPECT_EQ(got.columns, c.capped.columns) << c.name;
+        EXPECT_EQ(got.rows, c.capped.rows) << c.name;
+        EXPECT_EQ(got.pixelWidth, c.capped.pixelWidth) << c.name;
+        EXPECT_EQ(got.pixelHeight, c.capped.pixelHeight) << c.name;
+    }
+    // Beyond any terminal: still within the bounds, no overflow.
+    TerminalGeometry absurd = displayCapGeometry(1LL << 62, 1LL << 62, 1LL << 62, 1LL << 62);
+    EXPECT_EQ(absurd.columns, displayMaxColumns);
+    EXPECT_EQ(absurd.pixelWidth, displayMaxColumns);
+
+    // The largest cells of the largest terminal: the sixel picture stays
+    // within its own bound, centred on the screen.
+    SixelLayout layout = displaySixelLayout({1000, 1000, 64000, 128000});
+    EXPECT_EQ(layout.width, displayMaxSixelWidth);
+    EXPECT_EQ(layout.height, displayMaxSixelHeight);
+    EXPECT_EQ(layout.column, (64000 - displayMaxSixelWidth) / 2 / 64 + 1);
+    EXPECT_EQ(layout.row, (999 * 128 - displayMaxSixelHeight) / 2 / 128 + 1);
+}
+
+// A terminal that reports 65535 x 65535 cells and pixels, and one whose
+// cells are 65535 pixels each: every terminal backend shows a picture of
+// bounded size, with no overflow (the sanitizer build reports any on
+// standard error and ends the probe).
+TEST(TerminalSize, HugeReportsGiveBoundedPictures) {
+    std::string dir = makeTempDir();
+    const unsigned short most = 65535;
+    for (winsize size : {winsize{most, most, most, most}, winsize{1, 1, most, most}, winsize{most, most, 0, 0}}) {
+        for (const char* backend : {"text", "sixel", "kitty"}) {
+            SCOPED_TRACE(std::string(backend) + " at " + std::to_string(size.ws_col) + " x " +
+                         std::to_string(size.ws_row) + " cells, " + std::to_string(size.ws_xpixel) + " x " +
+                         std::to_string(size.ws_ypixel) + " pixels");
+            PtyRun run = runOnPty(dir, backend, size);
+            EXPECT_EQ(run.status, 1);  // the probe's own exit after showing
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(contains(readFile(dir + "/log"), "shown"));
+            long row = 0, column = 0;
+            largestCursorMove(run.out, row, column);
+            EXPECT_LE(row, displayMaxRows);
+            EXPECT_LE(column, displayMaxColumns);
+            if (std::string(backend) == "text") {
+                // At most one half block per cell of 1000 x 1000, each with
+                // at most two colour changes.
+                size_t blocks = 0;
+                for (size_t at = run.out.find("\xe2\x96\x80"); at != std::string::npos;
+                     at = run.out.find("\xe2\x96\x80", at + 3))
+                    ++blocks;
+                EXPECT_GT(blocks, 0u);
+                EXPECT_LE(blocks, static_cast<size_t>(displayMaxColumns) * displayMaxRows);
+                EXPECT_LE(run.out.size(), blocks * 40 + 200000);
+            } else if (std::string(backend) == "sixel") {
+                size_t at = run.out.find("\"1;1;");
+                int width = 0, height = 0;
+                ASSERT_NE(at, std::string::npos);
+                ASSERT_EQ(std::sscanf(run.out.c_str() + at + 5, "%d;%d", &width, &height), 2);
+                EXPECT_LE(width, displayMaxSixelWidth);
+                EXPECT_LE(height, displayMaxSixelHeight);
+            } else {
+                EXPECT_TRUE(contains(run.out, "\x1b_Ga=T,f=24,s=640,v=480"));
+            }
+        }
+    }
     removeTree(dir);
 }

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace std::string_literals;
+
 const fs::path flights = fs::path(RKT_SOURCE_DIR) / "tests/fit/flights";
 
 struct FormatCase {
@@ -61,6 +63,8 @@ TEST(LogFormats, ColumnsAndUnitsAreFoundByTheirNames) {
         {"each time column is the clock of the columns after it", "Time,Accel,Time,Alt [m]\n9,1,0,0\n9.1,2,0.2,4\n", none,
          "Time", "Alt [m]", unitMetres, 0.2, 4},
         {"columns chosen by number and by name", "a,b,c\n5,0,1\n6,0.5,2\n", numbers, "b", "c", unitMetres, 0.5, 2},
+        {"CR line ends behind a byte-order mark", "\xEF\xBB\xBFtime,altitude (m)\r0,0\r0.5,12.5\r", none, "time",
+         "altitude (m)", unitMetres, 0.5, 12.5},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +100,16 @@ TEST(LogFormats, BadLogsAreRefusedWithWhatWasFound) {
         {"two altitude columns", "time,altitude (m),alt (ft)\n0,0,0\n", "cannot tell the altitude column: 'altitude (m)', 'alt (ft)'"},
         {"no unit", "time,altitude\n0,0\n1,5\n", "the altitude column 'altitude' gives no unit (give --feet or --metres)"},
         {"bytes that steer a terminal", "time,altitude\x1b[2J\n0,0\n1,5\n", "'altitude\\x1B[2J'"},
+        // Beyond any flight, however the numbers read.
+        {"times scaled by 1e300", "time,altitude (m)\n0,0\n1e300,5\n", "log.csv:3: time '1e300' s is beyond 100000 s"},
+        {"a time before the day", "time,altitude (m)\n-2e5,0\n0,5\n", "log.csv:2: time '-2e5' s is beyond 100000 s"},
+        {"milliseconds beyond", "time (ms),altitude (m)\n0,0\n2e8,5\n", "log.csv:3: time '2e8' ms is beyond 100000 s"},
+        {"an altitude beyond", "time,altitude (m)\n0,0\n1,5\n2,-1e7\n", "log.csv:4: altitude '-1e7' m is beyond 1000000 m"},
+        {"feet beyond", "time,altitude (ft)\n0,0\n1,4e6\n", "log.csv:3: altitude '4e6' ft is beyond 1000000 m"},
+        // No text to read.
+        {"a NUL byte", "time,altitude (m)\n0,0\n1,\0" "5\n"s, "log.csv: NUL byte in line 3"},
+        {"UTF-16 with a mark", "\xFF\xFEt\0i\0"s, "log.csv: UTF-16 (little-endian) text"},
+        {"UTF-16 without", "\0t\0i\0m"s, "log.csv: UTF-16 (big-endian) text"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);

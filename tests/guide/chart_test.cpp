@@ -30,8 +30,9 @@ void expectReadableChart(const std::vector<GuideRow>& rows, const GuideSettings&
     }
     // Every motor on the chart is named beside its marker or in the key.
     EXPECT_EQ(layout.labelled + layout.numbered, static_cast<int>(layout.markers.size()));
-    // The key grows the image below the chart.
+    // The key grows the image below the chart, to at most 480 lines.
     EXPECT_EQ(image->height > 480, layout.numbered > 0);
+    EXPECT_LE(image->height, 480 + 8 + 18 * 481 + 8);
     numbered = layout.numbered;
     destroyImage(image);
 }
@@ -96,6 +97,73 @@ TEST(GuideChart, TwoHundredMotorsInClusters) {
     rows.resize(1);
     rows[0].totalImpulse = 0;
     expectReadableChart(rows, GuideSettings{}, numbered);
+}
+
+// `count` motors, verdicts in turn (ok every fifth), in `columns` classes
+// side by side and rows of apogees 500 m apart.
+struct Crowd {
+    std::vector<Motor> motors;
+    std::vector<GuideRow> rows;
+};
+Crowd crowd(int count, int columns) {
+    Crowd c;
+    c.motors.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Motor& m = c.motors[static_cast<size_t>(i)];
+        m.designation = "H" + std::to_string(i);
+        m.file = "m" + std::to_string(i) + ".eng";
+        GuideRow row{};
+        row.motor = &m;
+        row.verdict = static_cast<Verdict>(i % 5);
+        row.totalImpulse = 40 * std::pow(2.0, i % columns);
+        row.flight.apogee = 1000 + 500.0 * (i / columns);
+        c.rows.push_back(row);
+    }
+    return c;
+}
+
+TEST(GuideChart, DrawsTheBestMotorsAndCountsTheOthers) {
+    // 5000 motors: 960 of the 1000 ok ones are drawn (all of one impulse,
+    // none of the others' impulses), and the key stays within its 480 lines.
+    Crowd many = crowd(5000, 5);
+    int numbered = 0;
+    expectReadableChart(many.rows, GuideSettings{}, numbered);
+    ChartLayout layout{};
+    RasterImage* image = drawGuideChart(many.rows, GuideSettings{}, &layout);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(layout.markers.size(), 960u);
+    EXPECT_EQ(layout.leftOut, 4040);
+    int elsewhere = 0;
+    for (const ChartBox& m : layout.markers) elsewhere += m.left != layout.markers[0].left;
+    EXPECT_EQ(elsewhere, 0);
+    destroyImage(image);
+
+    // Fifty apart from each other, fifteen drawn: the ten ok ones, then the
+    // first five others in the rows' order (verdicts 0, 1, 2, 3, 0).
+    Crowd few = crowd(50, 10);
+    GuideSettings settings;
+    settings.chartMotors = 15;
+    expectReadableChart(few.rows, settings, numbered);
+    image = drawGuideChart(few.rows, settings, &layout);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(layout.leftOut, 35);
+    std::vector<int> colours(16, 0);
+    for (const ChartBox& m : layout.markers)
+        ++colours[getPixel(image, static_cast<int16_t>(m.left + 4), static_cast<int16_t>(m.top + 4))];
+    EXPECT_EQ(colours[chartLightGreen], 10);
+    EXPECT_EQ(colours[chartGrey], 2);
+    EXPECT_EQ(colours[chartYellow], 1);
+    EXPECT_EQ(colours[chartLightMagenta], 1);
+    EXPECT_EQ(colours[chartLightRed], 1);
+    destroyImage(image);
+
+    // All of them when they fit: nothing left out.
+    settings.chartMotors = 50;
+    image = drawGuideChart(few.rows, settings, &layout);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(layout.markers.size(), 50u);
+    EXPECT_EQ(layout.leftOut, 0);
+    destroyImage(image);
 }
 
 }  // namespace

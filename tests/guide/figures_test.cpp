@@ -305,7 +305,7 @@ TEST(GuideCsv, HeaderFieldsQuotingAndNumbersOnlyInNumericColumns) {
         GuideSettings csv;
         csv.csv = true;
         return csv;
-    }())));
+    }()), csvToFile));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0],
               "motor,maker,file,diameter_mm,length_mm,impulse_class,total_impulse_ns,burn_time_s,average_thrust_n,"
@@ -325,7 +325,7 @@ TEST(GuideCsv, HeaderFieldsQuotingAndNumbersOnlyInNumericColumns) {
     std::vector<int> picked;
     std::string error;
     ASSERT_TRUE(parseColumnList("verdict,motor,ballast_kg", picked, error)) << error;
-    EXPECT_EQ(csvLines(formatCsv({flew}, picked))[1], "wrong-delay,\"K475 \"\"long\"\"\",4.6110");
+    EXPECT_EQ(csvLines(formatCsv({flew}, picked, csvToFile))[1], "wrong-delay,\"K475 \"\"long\"\"\",4.6110");
     ASSERT_TRUE(parseColumnList("all", picked, error));
     EXPECT_EQ(static_cast<int>(picked.size()), guideColumnCount);
     for (const char* bad : {"apogee", "motor,,verdict", "motor,motor", ""}) {

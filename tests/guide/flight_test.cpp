@@ -41,7 +41,7 @@ void plainFlight(const RocketRows& rows) {
     plain = TestRocket{rows.machValues, rows.cdValues, rows.timeValues, rows.thrustValues};
     plain.install(rows.referenceArea, rows.launchMass, rows.propellantMass, rows.siteAltitude);
     steps.clear();
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -189,6 +189,21 @@ TEST(GuideBallast, HeaviestSafeBallastThatReachesTheTargetAsBruteForce) {
             EXPECT_EQ(grams, 0);
         }
     }
+}
+
+TEST(GuideBallast, TheSearchStopsAtItsBound) {
+    // 100 times the example's thrust: ten times its mass still climbs far
+    // above the target.
+    GuideRocket strong{exampleRocket(), {}};
+    for (double& thrust : strong.rows.thrustValues) thrust *= 100;
+    const int64_t bound = static_cast<int64_t>(ballastBound * strong.rows.launchMass * 1000);
+    FlightResult result;
+    flyRocket(strong, FlightPlan{1, 50, 0}, result);
+    ASSERT_EQ(result.ballast, ballastAtBound);
+    EXPECT_EQ(result.ballastGrams, bound);
+    EXPECT_TRUE(sameFigures(result.ballasted, ballastFlight(strong, 1, bound)));
+    EXPECT_GT(result.ballasted.apogee, 50);
+    EXPECT_LT(result.flights, 40);
 }
 
 TEST(GuideBallast, BelowItsBestMassTheApogeeRisesWithBallast) {

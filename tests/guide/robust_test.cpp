@@ -1,5 +1,5 @@
 // rkt-guide on a bad day: hostile strings in motor files, a chart onto a
-// full disk, killed parents and workers, no processes for workers.
+// full disk, no threads for workers.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -53,6 +53,7 @@ TEST_F(GuideRobust, HostileStringsNeverReachTheTerminal) {
         {"BEL and an OSC in the maker", "b.eng", "F20", "\x1b]0;owned\x07", curve},
         {"Latin-1 in the designation", "c.eng", "G\xe9\x9b" "30", "AT", curve},
         {"invalid UTF-8 in the maker", "d.eng", "H40", "A\xc3\x28\xff", curve},
+        {"a right-to-left override in the designation", "g.eng", "E\xe2\x80\xae" "81", "A\xe2\x81\xa6T", curve},
         {"a file name that moves the cursor", "E18\x1b[18Dok  \x1b[8m.eng", "E19", "AT", curve},
         {"a newline in the file name", "split\nrow.eng", "E20", "AT", curve},
         {"a control byte in a number", "e.eng", "E21", "AT", "0.1 3\x1b[2J0\n1.5 0\n"},
@@ -108,7 +109,8 @@ TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
         {"big.eng", "larger than 16 MiB, the most a file may have here"},
         {"zero.eng", "not a regular file (a character device)"},
         {"fifo.eng", "not a regular file (a FIFO)"},
-        {"nul.eng", ":2: thrust '0\\x00.5' is not a number"},
+        {"nul.eng", "NUL byte in line 2"},
+        {"absurd.eng", ":2: thrust 1e308 N is above the limit of 1000000 N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -125,6 +127,8 @@ TEST_F(GuideRobust, BadSourcesAreRefusedByNameAndTheOthersFly) {
             fs::create_symlink("/dev/zero", bad);
         } else if (name == "fifo.eng") {
             ASSERT_EQ(mkfifo(bad.c_str(), 0600), 0);
+        } else if (name == "absurd.eng") {
+            writeFile(bad, "C6 18 70 3 0.0108 0.0247 Estes\n0.031 1e308\n0.5 0\n");
         } else {
             writeFile(bad, std::string("C6 18 70 3 0.0108 0.0247 Estes\n0.031 0\0.5\n", 42));
         }
@@ -207,19 +211,6 @@ TEST_F(GuideRobust, AChartOntoAFullDiskSaysWhichFileAndLeavesTheOldOne) {
 
 // ---- processes ----
 
-// A folder of motors whose ballast searches take some seconds on 4 workers.
-void writeSlowMotors(const fs::path& motors, int count) {
-    fs::create_directories(motors);
-    for (int i = 0; i < count; ++i) {
-        char text[160];
-        std::snprintf(text, sizeof text, "S%d 29 100 0 0.05 0.1 T\n0.1 %g\n60 %g\n60.1 0\n", i, 20 + i * 0.01,
-                      20 + i * 0.01);
-        writeFile(motors / ("s" + std::to_string(i) + ".eng"), text);
-    }
-}
-const std::vector<std::string> slowRun{"--diameter", "30", "--dry-mass", "1.2", "--cd", "0.5", "--jobs", "4",
-                                       "--min-rod-speed", "0", "--target-apogee", "100", "motors"};
-
 // Starts the program in `root`, its output into files beside it.
 pid_t start(const fs::path& root, const std::vector<std::string>& arguments, bool oneProcess = false,
             const std::string& program = RKT_GUIDE_PATH) {
@@ -229,7 +220,7 @@ pid_t start(const fs::path& root, const std::vector<std::string>& arguments, boo
     int err = open((root / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(root.c_str()) != 0) _exit(127);
     if (oneProcess) {
-        // One process for this user: a worker cannot be forked. Root is not
+        // One process for this user: no thread can be started. Root is not
         // held to the limit, so the run becomes nobody first.
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         struct rlimit one{1, 1};
@@ -246,86 +237,7 @@ pid_t start(const fs::path& root, const std::vector<std::string>& arguments, boo
     _exit(127);
 }
 
-// A process's /proc/PID/stat, "" when it cannot be read: a process that ends
-// meanwhile makes the read fail (ESRCH), which a stream would throw for.
-std::string procStat(const fs::path& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "";
-    char buffer[1024];
-    ssize_t length = read(fd, buffer, sizeof buffer);
-    close(fd);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : "";
-}
-
-// The processes whose parent is `parent`.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> children;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = procStat(entry.path() / "stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return children;
-}
-
-// Running, not a zombie and not gone.
-bool alive(pid_t pid) {
-    std::string stat = procStat("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
-}
-
-std::vector<pid_t> waitForWorkers(pid_t guide, size_t count) {
-    for (int i = 0; i < 400; ++i) {
-        std::vector<pid_t> workers = childrenOf(guide);
-        if (workers.size() >= count) return workers;
-        std::this_thread::sleep_for(5ms);
-    }
-    return childrenOf(guide);
-}
-
-TEST_F(GuideRobust, WorkersEndWithTheirParent) {
-    writeSlowMotors(root / "motors", 400);
-    pid_t guide = start(root, slowRun);
-    ASSERT_GT(guide, 0);
-    std::vector<pid_t> workers = waitForWorkers(guide, 4);
-    ASSERT_EQ(workers.size(), 4u);
-    ASSERT_EQ(kill(guide, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(guide, &status, 0), guide);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
-    std::this_thread::sleep_for(1s);
-    for (pid_t worker : workers) EXPECT_FALSE(alive(worker)) << "worker " << worker << " outlived its parent";
-}
-
-TEST_F(GuideRobust, AWorkerKilledIsReportedAtOnce) {
-    writeSlowMotors(root / "motors", 400);
-    pid_t guide = start(root, slowRun);
-    ASSERT_GT(guide, 0);
-    std::vector<pid_t> workers = waitForWorkers(guide, 4);
-    ASSERT_EQ(workers.size(), 4u);
-    auto killed = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(workers[0], SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(guide, &status, 0), guide);
-    auto took = std::chrono::steady_clock::now() - killed;
-    EXPECT_LT(took, 1s);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(readFile(root / "err.txt").find("rkt-guide: a worker was ended by signal 9"), std::string::npos)
-        << readFile(root / "err.txt");
-    EXPECT_EQ(readFile(root / "out.txt"), "");  // no table of half the motors
-    std::this_thread::sleep_for(100ms);
-    for (pid_t worker : workers) EXPECT_FALSE(alive(worker)) << "worker " << worker << " left running";
-}
-
-TEST_F(GuideRobust, WithoutProcessesForWorkersTheGuideFliesTheMotorsItself) {
+TEST_F(GuideRobust, WithoutThreadsForWorkersTheGuideFliesTheMotorsItself) {
     fs::copy(motorFixtures, root / "motors");
     fs::permissions(root, fs::perms::all);  // nobody writes its output here
     // A checkout in a home only its owner may enter is closed to nobody: the
@@ -342,7 +254,7 @@ TEST_F(GuideRobust, WithoutProcessesForWorkersTheGuideFliesTheMotorsItself) {
     ASSERT_NE(WEXITSTATUS(status), 126) << "the limit could not be set";
     std::string err = readFile(root / "err.txt");
     EXPECT_EQ(WEXITSTATUS(status), 0) << err;
-    std::string said = "no worker process could be started";
+    std::string said = "no worker thread could be started";
     size_t at = err.find(said);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said once: " << err;

@@ -221,6 +221,20 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     EXPECT_EQ(csvRows(slow.out)[0]["verdict"], "slow");
 }
 
+// A rocket far too strong for its target: the search stops at 10 times the
+// launch mass (0.05 kg + the motor's 0.2 kg) and says so.
+TEST_F(GuideRun, TheBallastSearchStopsAtItsBound) {
+    writeFile(root / "strong.eng", "S1 29 100 0 0.1 0.2 X\n0 1000\n0.5 1000\n0.6 0\n");
+    ProgramRun outcome = guide({"--diameter", "29", "--dry-mass", "0.05", "--cd", "0.5", "--target-apogee", "100",
+                                "--min-rod-speed", "0", "--csv", "strong.eng"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(csvRows(outcome.out).size(), 1u);
+    std::map<std::string, std::string> row = csvRows(outcome.out)[0];
+    EXPECT_EQ(row["ballast_status"], "at-bound");
+    EXPECT_EQ(row["ballast_kg"], "2.5000");
+    EXPECT_GT(std::stod(row["ballast_apogee_m"]), 100);
+}
+
 // The README's example fits a terminal of 132 columns; --columns all has
 // the files back.
 TEST_F(GuideRun, TheExampleTableFitsInTheColumnsOfATerminal) {
@@ -274,6 +288,33 @@ TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
     EXPECT_NE(byDefault.out.find("motors/a.eng"), std::string::npos) << byDefault.out;
 }
 
+TEST_F(GuideRun, TheDaysAirHeadsTheTableAndWarmAirFliesHigher) {
+    const std::vector<std::string> rocket{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5",
+                                          "--columns", "motor,apogee_m", "--csv", "--site-altitude", "1400",
+                                          (motorFixtures / "Loki_K830-SF.eng").string()};
+    auto with = [&](std::vector<std::string> air) {
+        air.insert(air.end(), rocket.begin(), rocket.end());
+        return air;
+    };
+    ProgramRun standard = guide(with({})), cool = guide(with({"--humidity", "0"})),
+               warm = guide(with({"--temperature", "25.9"}));
+    ASSERT_EQ(warm.status, 0) << warm.err;
+    double apogees[3];
+    int i = 0;
+    for (const ProgramRun* run : {&standard, &cool, &warm}) apogees[i++] = std::stod(csvRows(run->out).at(0).at("apogee_m"));
+    EXPECT_LT(std::fabs(apogees[1] / apogees[0] - 1), 1e-3);  // the day's law on the standard figures
+    EXPECT_GT(apogees[2] / apogees[1], 1.02);                  // 20 C warmer at the same pressure
+
+    std::vector<std::string> table = rocket;
+    table.erase(std::find(table.begin(), table.end(), "--csv"));
+    table.insert(table.begin(), {"--temperature", "25.9"});
+    ProgramRun headed = guide(table);
+    EXPECT_EQ(headed.out.rfind("Air: 25.9 C, 856.0 hPa at the pad (the pressure of the ISA at 1,400 m)\n\nmotor", 0), 0u)
+        << headed.out;
+    table.erase(table.begin(), table.begin() + 2);
+    EXPECT_EQ(guide(table).out.rfind("motor", 0), 0u);  // no heading in the standard atmosphere
+}
+
 TEST_F(GuideRun, CommandLineErrorsAndStatus) {
     writeFile(root / "bad.eng", "K475 54 403 P 0.7 1.4 AW\n0.1 x\n");
     fs::create_directory(root / "only-bad");
@@ -293,6 +334,8 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         {{"--=x", motors}, true, 2, "unknown option '--=x'"},
         {{"--m", "1", motors}, true, 2, "option '--m' is ambiguous: --min-rod-speed, --max-altitude, --mount-"},
         {{"--rod", "abc", motors}, true, 2, "--rod: 'abc' is not a number"},
+        {{"--humidity", "101", motors}, true, 2, "--humidity: 101 is outside 0 to 100 %"},
+        {{"--pressure", "1e3x", motors}, true, 2, "--pressure: '1e3x' is not a number"},
         {{"--max-altitude", "-5", motors}, true, 2, "--max-altitude: -5 is not positive"},
         {{"--rod", "0", motors}, true, 2, "--rod: 0 is not positive"},
         {{"--delay-tolerance", "-1", motors}, true, 2, "--delay-tolerance: -1 is negative"},
@@ -304,8 +347,12 @@ TEST_F(GuideRun, CommandLineErrorsAndStatus) {
         {{"--csv=yes", motors}, true, 2, "--csv takes no value"},
         {{"--rod", "1", "--rod", "2", motors}, true, 2, "--rod is given twice"},
         {{motors, "--chart"}, true, 2, "--chart needs a value"},
+        {{"--chart-motors", "0", motors}, true, 2, "--chart-motors: '0' is not a number of motors from 1 to 960"},
+        {{"--chart-motors", "961", motors}, true, 2, "--chart-motors: '961'"},
+        {{"--chart-motors", "5x", motors}, true, 2, "--chart-motors: '5x'"},
         {{motors, "-j"}, true, 2, "-j needs a value"},
-        {{}, true, 2, "no motor file or folder given"},
+        {{"--catalogue", "no-such.json"}, true, 2, "no-such.json: No such file or directory"},
+        {{"--type", "solid"}, true, 2, "--type: 'solid' is not one of single-use, reload, hybrid"},
         {{"only-bad"}, true, 2, "only-bad/bad.eng:2:"},
         {{"no-such-folder"}, true, 2, "no-such-folder"},
         {{"bad.eng"}, true, 2, "bad.eng:2:"},
@@ -360,6 +407,18 @@ TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("no-such-folder/guide.gif"), std::string::npos) << unwritable.err;
     EXPECT_NE(unwritable.out.find("K475"), std::string::npos);
+
+    // Fewer motors drawn than flown: a note, the table whole, status 0.
+    ProgramRun fewer = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--max-altitude", "3000",
+                              "--target-apogee", "1500", "--chart-motors", "2", "--chart", "few.gif",
+                              motorFixtures.string()});
+    EXPECT_EQ(fewer.status, 0) << fewer.err;
+    EXPECT_NE(fewer.err.find("rkt-guide: the chart draws 2 of 5 motors (ok ones first, in the table's order) and "
+                             "leaves 3 out; --chart-motors sets how many, at most 960\n"),
+              std::string::npos)
+        << fewer.err;
+    EXPECT_EQ(fewer.out, outcome.out);
+    EXPECT_EQ(readFile(root / "few.gif").substr(0, 6), "GIF87a");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Shaped like a maker's published file: a comment block, an indented curve
 // that leaves out the 0 0 point, a closing ";".
 const char* const c6File =
@@ -85,6 +87,16 @@ TEST(MotorFile, CrlfTabsExponentsAndLeadingDotsReadTheSame) {
     thrustRows(m, t, f);
     EXPECT_EQ(t, m.timeValues);
     EXPECT_EQ(f, m.thrustValues);
+
+    // CR line ends alone, as an old Mac writes them, read the same.
+    std::string crOnly;
+    for (char c : text)
+        if (c != '\n') crOnly += c;
+    std::vector<Motor> again = parseOk(crOnly);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].timeValues, m.timeValues);
+    EXPECT_EQ(again[0].thrustValues, m.thrustValues);
+    EXPECT_EQ(again[0].line, m.line);
 }
 
 TEST(MotorFile, RemarksAfterTheNumbersAreComments) {
@@ -194,7 +206,7 @@ TEST(MotorFile, PointLimitCountsTheAddedZeroPoint) {
 }
 
 struct BadFile {
-    const char* text;
+    std::string text;
     const char* message;
 };
 
@@ -231,6 +243,20 @@ TEST(MotorFile, RejectsMalformedFilesNamingFileAndLine) {
         {"C6 18 70 0-3 0.01 0.02 E\n0.1 5\n0.2 -1\n", "t.eng:3: thrust -1 N is negative"},
         // A data line that is not numeric reads as the next header.
         {"C6 18 70 0-3 0.01 0.02 E\n0.1 5\nabc 1\n", "t.eng:3: header has 2 fields"},
+        // A short line that starts like a number is a bad time.
+        {"C6 18 70 0-3 0.01 0.02 E\n1,5 1\n", "t.eng:2: time '1,5' is not a number"},
+        {"C6 18 70 0-3 0.01 0.02 E\n0.1 5\ninf 1\n", "t.eng:3: time 'inf' is not a number"},
+        {"C6 18 70 0-3 0.01 0.02 E\n0.1 5\n-x 1 2\n", "t.eng:3: expected a time and a thrust, found 3"},
+        // Beyond the limits of any motor.
+        {"C6 18 70 0-3 0.01 0.02 E\n0.1 1e308\n", "t.eng:2: thrust 1e308 N is above the limit of 1000000 N"},
+        {"C6 18 70 0-3 0.01 0.02 E\n0.1 5\n1000.5 0\n", "t.eng:3: time 1000.5 s is above the limit of 1000 s"},
+        {"C6 18 70 0-3 0.01 2e4 E\n0.1 5\n", "t.eng:1: total mass 2e4 kg is above the limit of 10000 kg"},
+        {"; c\nC6 18 70 0-3 0.01 0.02 E\n0 1e6\n1.5 1e6\n",
+         "t.eng:2: motor C6: total impulse 1500000 N s is above the limit of 1000000 N s"},
+        // No text to read.
+        {"C6 18 70 0-3 0.01 0.02 E\n0.1 1\0\n"s, "t.eng: NUL byte in line 2"},
+        {"\xFF\xFE" "C\0" "6\0"s, "t.eng: UTF-16 (little-endian) text; save the file as UTF-8"},
+        {"\0\0\0C\0\0\0" "6"s, "t.eng: UTF-32 (big-endian) text; save the file as UTF-8"},
         // A broken later motor breaks the file.
         {"C6 18 70 0-3 0.01 0.02 E\n0.1 5\n;\nB4 18 70 2 0.01 0.02 E\n0.1 -5\n",
          "t.eng:5: thrust -5 N is negative"},

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string fixtures = std::string(RKT_SOURCE_DIR) + "/tests/fixtures/motors/";
 
 std::vector<Motor> parseOk(const std::string& text) {
@@ -189,6 +191,17 @@ TEST(RseFile, RefusalsNameTheLineOfTheElement) {
         {engine(g, "<eng-data t=\"0.1\" f=\"-5\"/>\n"), "t.rse:4: thrust -5 N is negative"},
         {engine(g, "<eng-data t=\"0.1\" f=\"5\" m=\"heavy\"/>\n"), "t.rse:4: <eng-data>: m 'heavy' is not a number"},
         {engine(g, "<eng-data t=\"0.1\" f=\"5\" m=\"-2\"/>\n"), "t.rse:4: <eng-data>: mass m -2 g is negative"},
+        // Beyond the limits of any motor.
+        {engine(g, "<eng-data t=\"0.1\" f=\"1e308\"/>\n"), "t.rse:4: thrust 1e308 N is above the limit of 1000000 N"},
+        {engine(g, "<eng-data t=\"5000\" f=\"5\"/>\n"), "t.rse:4: time 5000 s is above the limit of 1000 s"},
+        {engine("code=\"E1\" mfg=\"Z\" dia=\"24\" len=\"70\" initWt=\"2e7\" propWt=\"20\"", twoPoints),
+         "t.rse:2: engine E1: total mass initWt 2e7 g is above the limit of 10000 kg"},
+        {engine(g, "<eng-data t=\"0\" f=\"1e6\"/>\n<eng-data t=\"2\" f=\"1e6\"/>\n"),
+         "t.rse:2: motor E1: total impulse 2000000 N s is above the limit of 1000000 N s"},
+        // No text to read.
+        {"<engine-database>\n<engine-list\0>"s, "t.rse: NUL byte in line 2"},
+        {"\xFF\xFE<\0e\0"s, "t.rse: UTF-16 (little-endian) text; save the file as UTF-8"},
+        {"<\0e\0n\0"s, "t.rse: UTF-16 (little-endian) text; save the file as UTF-8"},
     };
     for (const auto& [text, message] : cases) {
         std::vector<Motor> motors;

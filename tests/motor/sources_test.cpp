@@ -168,7 +168,7 @@ TEST_F(MotorFolder, DevicesFifosHugeFilesAndSwappedFilesAreSkippedByName) {
         dir + "/dangling.eng: a link to a file that does not exist",
         dir + "/fifo.rse: not a regular file (a FIFO)",
         dir + "/huge.eng: larger than 16 MiB, the most a file may have here",
-        dir + "/nul.eng:2: thrust '0" + std::string(1, '\0') + ".5' is not a number",
+        dir + "/nul.eng: NUL byte in line 2",
         dir + "/zero.eng: not a regular file (a character device)",
     };
     const UserFileSystem swapping = {"swapping", swappingOpen, userFilesOnDisk.kind, userFilesOnDisk.read,

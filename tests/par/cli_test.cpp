@@ -221,7 +221,7 @@ TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
         return front;
     };
     const Case cases[] = {
-        {with({}), "rkt-par: --motor-file FILE is required\n"},
+        {with({}), "rkt-par: --motor-file FILE or --motor NAME is required\n"},
         {with({"--eng", "missing.eng"}), "rkt-par: missing.eng: No such file or directory\n"},
         {with({"--eng", "broken.eng"}), "rkt-par: broken.eng:2: header has 6 fields, expected 7"},
         {with({"--eng", "motors.eng", "--motor", "D12"}),
@@ -254,6 +254,9 @@ TEST_F(RktPar, EveryBadInputFailsWithStatusTwoAndWritesNothing) {
         {with({"--eng", "motors.eng", "--site-altitude", "high"}),
          "rkt-par: --site-altitude: 'high' is not a number\n"},
         {with({"--eng", "motors.eng", "--colour", "red"}), "rkt-par: unknown option '--colour'\n"},
+        {with({"--eng", "motors.eng", "--temperature", "30"}),
+         "rkt-par: --temperature: rkt.par has no place for the day's air (rkt flies the standard atmosphere at "
+         "the site's altitude); give it to rkt-guide or rkt-fit\n"},
         {with({"--eng", "motors.eng", "extra"}), "rkt-par: unexpected argument 'extra'\n"},
         {with({"--eng", "motors.eng", "--eng", "motors.eng"}), "rkt-par: --eng is given twice\n"},
         {with({"--eng=", "motors.eng"}), "rkt-par: --eng needs a value\n"},
@@ -296,3 +299,49 @@ TEST_F(RktPar, FailedWriteToStandardOutputIsAnError) {
 }
 
 }  // namespace
+
+// The catalogue that comes with rkt-par, beside it in the build folder.
+TEST_F(RktPar, ListsTheCatalogueAndTakesItsMotorsByName) {
+    Result r = run({"--list", "k475"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "motor  maker  dia  class  impulse  burn  delays  availability  type\n"
+              "               mm             N s     s  s\n"
+              "K475   AMW     54  K       1393.9  2.94          regular       reload\n"
+              "K475   Ellis   54  K       2434.6  5.50          OOP           reload\n");
+    // The entries left out, counted once.
+    EXPECT_EQ(r.err, "rkt-par: 194 catalogue entries were left out: 55 no samples, 104 no total mass, "
+                     "12 no propellant mass, 23 impossible values (--verbose names them)\n");
+    r = run({"--list", "--csv", "--verbose", "AeroTech H128"});
+    EXPECT_EQ(r.out, "motor,maker,diameter_mm,impulse_class,total_impulse_ns,burn_time_s,delays,availability,type\r\n"
+                     "H128W,AeroTech,29,H,177.8,1.29,\"4,6,8,10\",regular,reload\r\n");
+    EXPECT_NE(r.err.find("thrustcurve-db.json:9035: AMW WT-54-1400: no total mass\n"), std::string::npos);
+    r = run({"--list", "Z9999"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("rkt-par: no motor of the catalogue matches 'Z9999'\n"), std::string::npos);
+
+    const std::vector<std::string> airframe = {"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5"};
+    auto withMotor = [&](const std::string& name) {
+        std::vector<std::string> args = {"--motor", name};
+        args.insert(args.end(), airframe.begin(), airframe.end());
+        return run(args);
+    };
+    r = withMotor("amw k-475");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("# motor K475 by AMW, from "), std::string::npos);
+    EXPECT_NE(r.out.find("delays none given, propellant 0.7286 kg, loaded 1.493 kg\n"), std::string::npos);
+    r = withMotor("G54");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "rkt-par: 'G54' names 2 motors of the catalogue; give the maker and the designation:\n"
+                     "rkt-par:   AeroTech G54W (G54), 29 mm, reload, in production\n"
+                     "rkt-par:   Cesaroni 159G54-12A (G54), 29 mm, reload, in production\n");
+    r = withMotor("WT-54-1400");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no motor named 'WT-54-1400' in the catalogue ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("AMW WT-54-1400: no total mass)"), std::string::npos) << r.err;
+    r = run({"--list", "--catalogue", "no-such.json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "rkt-par: no-such.json: No such file or directory\n");
+}

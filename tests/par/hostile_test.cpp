@@ -128,7 +128,7 @@ TEST_F(RktParOnABadDay, OutputTargets) {
 }
 
 // A motor file that is no regular file or too large is refused by name and
-// reason, at once; a NUL in a number does not cut the message short.
+// reason, at once, as a motor file and as a drag table.
 TEST_F(RktParOnABadDay, MotorFilesThatAreNoFiles) {
     fs::create_symlink("/dev/zero", root / "zero.eng");
     ASSERT_EQ(mkfifo((root / "fifo.eng").c_str(), 0600), 0);
@@ -144,7 +144,7 @@ TEST_F(RktParOnABadDay, MotorFilesThatAreNoFiles) {
         {"fifo.eng", "rkt-par: fifo.eng: not a regular file (a FIFO)\n"},
         {"folder.eng", "rkt-par: folder.eng: Is a directory\n"},
         {"big.eng", "rkt-par: big.eng: larger than 16 MiB, the most a file may have here\n"},
-        {"nul.eng", "rkt-par: nul.eng:2: thrust '0\\x00.5' is not a number\n"},
+        {"nul.eng", "rkt-par: nul.eng: NUL byte in line 2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -154,7 +154,6 @@ TEST_F(RktParOnABadDay, MotorFilesThatAreNoFiles) {
             if (std::strcmp(option, "--drag") == 0) {
                 args[1] = "c6.eng";
                 args.insert(args.end(), {"--drag", c.file});
-                if (std::strcmp(c.file, "nul.eng") == 0) continue;  // a motor's numbers
             } else {
                 args.insert(args.end(), {"--cd", "0.6"});
             }

@@ -138,6 +138,21 @@ TEST(ParFile, CommentsStaySafeForLongOrOddNames) {
     EXPECT_EQ(rocket.thrustCurve.rows, 9);
 }
 
+// A name that grows when shown (one byte becomes "\xED") is shown whole, not
+// cut to its own length.
+TEST(ParFile, ShortFileNamesThatGrowWhenShownStayWhole) {
+    Motor motor = sampleMotor();
+    Airframe figures{};
+    figures.referenceArea = 1e-3;
+    figures.dryMass = 0.2;
+    figures.drag.machValues = {0};
+    figures.drag.cdValues = {0.5};
+    for (const std::string name : {"\xed", "a\xff", "\xe2\x80\xae"}) {
+        const std::string first = linesOf(formatParameterFile(motor, name, figures))[0];
+        EXPECT_EQ(first.substr(first.find(", from ")), ", from " + terminalText(name)) << first;
+    }
+}
+
 TEST(MotorNumbers, FormatNumberReadsBackExactly) {
     const double values[] = {0.1, 1.0 / 3.0, 4.5238934211693019e-04, 1e-300, 5e-324, 1.7976931348623157e308,
                              -0.0, 123456789012345678.0, 2.5};
@@ -154,11 +169,13 @@ TEST(MotorNumbers, FormatNumberReadsBackExactly) {
 TEST(DragFile, ReadsRowsWithComments) {
     DragRows drag;
     std::string error;
-    ASSERT_TRUE(parseDragTable("# Mach Cd\r\n0 0.45\r\n\r\n0.8\t0.5  # transonic rise\n1.2 0.75\n",
-                               "drag.txt", drag, error))
-        << error;
-    EXPECT_EQ(drag.machValues, (std::vector<double>{0, 0.8, 1.2}));
-    EXPECT_EQ(drag.cdValues, (std::vector<double>{0.45, 0.5, 0.75}));
+    // LF, CR LF and CR alone (behind a byte-order mark) each end a line.
+    for (const char* text : {"# Mach Cd\r\n0 0.45\r\n\r\n0.8\t0.5  # transonic rise\n1.2 0.75\n",
+                             "\xEF\xBB\xBF# Mach Cd\r0 0.45\r\r0.8\t0.5  # transonic rise\r1.2 0.75\r"}) {
+        ASSERT_TRUE(parseDragTable(text, "drag.txt", drag, error)) << error;
+        EXPECT_EQ(drag.machValues, (std::vector<double>{0, 0.8, 1.2}));
+        EXPECT_EQ(drag.cdValues, (std::vector<double>{0.45, 0.5, 0.75}));
+    }
 }
 
 TEST(DragFile, RejectsBadRows) {
@@ -175,6 +192,8 @@ TEST(DragFile, RejectsBadRows) {
         {"0.1 0.5\n", "drag.txt:1: the first row must be at Mach 0, not 0.1"},
         {"0 0.5\n0.8 0.6\n0.8 0.7\n", "drag.txt:3: Mach number 0.8 does not rise above the one before it, 0.8"},
         {"0 0.5\n1 -0.1\n", "drag.txt:2: drag coefficient -0.1 is negative"},
+        {"0 0.5\r1 -0.1\r", "drag.txt:2: drag coefficient -0.1 is negative"},
+        {"\xFF\xFE" "0\0", "drag.txt: UTF-16 (little-endian) text; save the file as UTF-8"},
     };
     for (const Case& c : cases) {
         DragRows drag;

@@ -45,7 +45,7 @@ TEST(Image, EmptyAndNegativeSizes) {
     EXPECT_EQ(createImage(INT16_MIN, INT16_MIN), nullptr);
 }
 
-TEST(Image, RowThatCannotBeHadYieldsNullWithMessage) {
+TEST(Image, RowThatCannotBeHadYieldsNullSilently) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #elif defined(__has_feature)
@@ -53,10 +53,11 @@ TEST(Image, RowThatCannotBeHadYieldsNullWithMessage) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
 #endif
-    // Some row fails; the rows taken before are released.
+    // Some row fails; the rows taken before are released, and the words are
+    // the program's.
     EXPECT_EXIT(
         std::_Exit(createUnderMemoryLimit()),
-        testing::ExitedWithCode(3), "^out of memory, line [0-9]+\n$");
+        testing::ExitedWithCode(3), "^$");
 }
 
 TEST(Image, AllocationTakesSlotsInOrderUntilFull) {

@@ -10,6 +10,20 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// The formulas of the step applied to the process-wide record, each table
+// checked afresh as at the start of a flight.
+void updateMach() { state.mach = machNumber(rocket.siteAltitude, state.h, state.v); }
+void updateDragCoefficient() {
+    IntervalIndex index = flightTables(rocket).mach;
+    dragCoefficient(rocket.dragTable, index, state.mach, state.cd);
+}
+void updateThrust() {
+    IntervalIndex index = flightTables(rocket).time;
+    thrustAt(rocket, index, state.t, state.Fe);
+}
+double updatePropellantLeft() { return state.propellantLeft = propellantLeftAt(rocket, state.t); }
+void updateAirDensity() { state.rho = airDensity(rocket.siteAltitude, state.h); }
+
 struct AirCase {
     double siteAltitude, h, v;
     double mach, rho, tolerance;

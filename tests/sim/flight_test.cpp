@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(Flight, FirstStepStartsAtRestOnThePad) {
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     ASSERT_FALSE(observed.empty());
     const FlightState& first = observed.front();
     EXPECT_EQ(first.t, 0);
@@ -38,7 +38,7 @@ TEST_F(Flight, FirstStepStartsAtRestOnThePad) {
 }
 
 TEST_F(Flight, LiftOffAtTheFirstStepWhoseThrustCarriesTheWeight) {
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     size_t liftOff = 0;
     while (liftOff < observed.size() && observed[liftOff].Fe < observed[liftOff].m * 9.81) {
         EXPECT_EQ(observed[liftOff].F, 0);
@@ -57,7 +57,7 @@ TEST_F(Flight, LiftOffAtTheFirstStepWhoseThrustCarriesTheWeight) {
 }
 
 TEST_F(Flight, TimeIsARunningSum) {
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     double t = 0;
     for (size_t i = 0; i < observed.size(); ++i) {
         ASSERT_EQ(observed[i].t, t) << "step " << i;
@@ -70,7 +70,7 @@ TEST_F(Flight, TimeIsARunningSum) {
 }
 
 TEST_F(Flight, MaximaAndSumsFollowTheObservedSteps) {
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     FlightSummary expected{};
     const double dt = 0.001;
     for (size_t i = 0; i < observed.size(); ++i) {
@@ -130,10 +130,10 @@ TEST_F(Flight, MaximaAndSumsFollowTheObservedSteps) {
 }
 
 TEST_F(Flight, SecondFlightGivesTheSameSummary) {
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     FlightSummary first = summary;
     summary = FlightSummary{};
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     EXPECT_EQ(std::memcmp(&first, &summary, sizeof first), 0);
 }
 
@@ -143,7 +143,7 @@ TEST_F(Flight, EndOfFlightFieldsKeepThePreviousFlightUntilTheEnd) {
     summary.Isp = 3;
     static bool untouched;
     untouched = true;
-    simulateFlight(0.001, [] {
+    flyRecord(0.001, [] {
         untouched = untouched && summary.flightTime == 77 && summary.impactVelocity == -5 && summary.Isp == 3;
     });
     EXPECT_TRUE(untouched);
@@ -152,7 +152,7 @@ TEST_F(Flight, EndOfFlightFieldsKeepThePreviousFlightUntilTheEnd) {
 
 TEST_F(Flight, MotorTooWeakNeverLiftsOff) {
     example.install(4.5e-4, 10.0, 0.01);
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     for (double value : {state.h, state.v, summary.hmax, summary.tHmax, summary.vmax, summary.tVmax, summary.amax,
                          summary.tAmax, summary.Pmax, summary.tPmax, summary.gravityImpulseLoss}) {
         EXPECT_EQ(value, 0);
@@ -166,7 +166,7 @@ TEST_F(Flight, StopsAfter1800Seconds) {
     // A motor that burns far longer than the limit keeps the rocket rising.
     TestRocket endless{{0.0}, {0.5}, {0.0, 10000.0}, {5.0, 5.0}};
     endless.install(1e-4, 0.09, 0.01, 0);
-    simulateFlight(0.01, nullptr);
+    flyRecord(0.01, nullptr);
     EXPECT_GT(summary.flightTime, 1800);
     EXPECT_LT(summary.flightTime, 1800.02);
     EXPECT_EQ(summary.impactVelocity, state.v);
@@ -178,7 +178,7 @@ TEST_F(Flight, MassThatIsNotPositiveEndsTheFlight) {
     // All of the launch mass is propellant: the mass reaches 0 at burnout
     // (no drag, so the shrinking mass cannot flip the rocket first).
     example.install(0, 0.01, 0.01);
-    simulateFlight(0.001, recordStep);
+    flyRecord(0.001, recordStep);
     ASSERT_FALSE(observed.empty());
     EXPECT_LT(observed.back().t, 1.4);
     EXPECT_GE(state.t, 1.4);
@@ -195,7 +195,7 @@ TEST_F(Flight, MassThatIsNotPositiveEndsTheFlight) {
         SCOPED_TRACE(launchMass);
         observed.clear();
         example.install(4.5e-4, launchMass, 0.01);
-        simulateFlight(0.001, recordStep);
+        flyRecord(0.001, recordStep);
         EXPECT_TRUE(observed.empty());
         EXPECT_EQ(summary.flightTime, 0);
         EXPECT_EQ(summary.impactVelocity, 0);
@@ -206,7 +206,7 @@ TEST_F(Flight, MassThatIsNotPositiveEndsTheFlight) {
 
 TEST_F(Flight, NoPropellantGivesZeroSpecificImpulse) {
     example.install(4.5e-4, 0.09, 0.0);
-    simulateFlight(0.001, nullptr);
+    flyRecord(0.001, nullptr);
     EXPECT_GT(summary.Ic, 0);
     EXPECT_EQ(summary.Isp, 0);
 }
@@ -230,13 +230,13 @@ TEST_F(Flight, DataOutsideTheModelStillEnds) {
         SCOPED_TRACE(c.what);
         example.install(c.referenceArea, c.launchMass, c.propellantMass, c.siteAltitude);
         rocket.burnTime = c.burnTime;
-        simulateFlight(0.01, nullptr);
+        flyRecord(0.01, nullptr);
         EXPECT_LE(summary.flightTime, 1800.01);
     }
     // A step that does not advance time ends the flight.
     example.install();
     for (double dt : {0.0, -0.001, nan}) {
-        simulateFlight(dt, nullptr);
+        flyRecord(dt, nullptr);
         SUCCEED();
     }
 }

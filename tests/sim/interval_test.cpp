@@ -81,16 +81,18 @@ TEST(IntervalSearch, ScanSkipsZeroWidthAndTakesTheFirstInterval) {
 TEST(IntervalSearch, TableChangedInPlaceIsCheckedAgainAtTheNextFlight) {
     TestRocket r = TestRocket::example();
     r.install();
-    simulateFlight(0.01, nullptr);
-    // Now the time values fall back: the table no longer rises, so the
-    // first qualifying interval must come from the scan.
+    FlightTables before = flightTables(rocket);
+    EXPECT_TRUE(before.time.rising);
+    // Now the time values fall back in the same arrays: the table no longer
+    // rises, so the first qualifying interval must come from the scan.
     r.time = {0.0, 0.6, 0.3, 0.9};
     r.thrust = {0.0, 10.0, 4.0, 8.0};
     r.install();
-    simulateFlight(0.01, nullptr);
-    state.t = 0.4;
-    updateThrust();
-    EXPECT_EQ(state.Fe, (10.0 - 0.0) * (0.4 - 0.0) / (0.6 - 0.0) + 0.0);
+    FlightTables next = flightTables(rocket);
+    EXPECT_FALSE(next.time.rising);
+    double Fe = 123;
+    thrustAt(rocket, next.time, 0.4, Fe);
+    EXPECT_EQ(Fe, (10.0 - 0.0) * (0.4 - 0.0) / (0.6 - 0.0) + 0.0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Flights on records of their own, two in one loop, and several at once.
+// Flights on records of their own, two in one loop, and several at once on the pool.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/threads.h"
 #include "tests/support/test_rocket.h"
 
 namespace {
@@ -20,11 +21,12 @@ struct Flights {
     FlightTables tables;
 };
 
-void flyOne(int i, void* context) {
+int flyOne(int i, void* context) {
     auto& flights = *static_cast<Flights*>(context);
     RocketParameters r = rocket;
     r.launchMass = 0.05 + i / 100.0;
-    flyFlight(r, flights.tables, flights.states[i], flights.summaries[i], 0.01, NoObserver{});
+    flyFlight(r, flights.tables, flights.states[i], flights.summaries[i], 0.01, nullptr);
+    return 0;
 }
 
 TEST(ParallelFlights, OwnRecordsGiveWhatTheProcessWideRecordGets) {
@@ -38,7 +40,7 @@ TEST(ParallelFlights, OwnRecordsGiveWhatTheProcessWideRecordGets) {
         state = FlightState{};
         summary = FlightSummary{};
         rocket.launchMass = 0.05 + i / 100.0;
-        simulateFlight(0.01, nullptr);
+        flyRecord(0.01, nullptr);
         states.push_back(state);
         summaries.push_back(summary);
     }
@@ -46,7 +48,8 @@ TEST(ParallelFlights, OwnRecordsGiveWhatTheProcessWideRecordGets) {
     for (int workers : {1, 3, 16, 64}) {
         SCOPED_TRACE(workers);
         Flights flights{std::vector<FlightState>(count), std::vector<FlightSummary>(count), flightTables(rocket)};
-        flyInParallel(count, workers, flyOne, &flights);
+        WorkerPool pool;
+        ASSERT_TRUE(runPool(pool, count, workers, flyOne, &flights));
         for (int i = 0; i < count; ++i) {
             EXPECT_TRUE(sameBits(&flights.states[i], &states[i], sizeof(FlightState))) << i;
             EXPECT_TRUE(sameBits(&flights.summaries[i], &summaries[i], sizeof(FlightSummary))) << i;
@@ -77,7 +80,7 @@ TEST(ParallelFlights, TwoInOneLoopAreEachAsAlone) {
         s = FlightState{};
         s.cd = 0.25;  // what a table that gives nothing leaves
         u = FlightSummary{};
-        flyFlight(rocket, flightTables(rocket), s, u, 0.01, NoObserver{});
+        flyFlight(rocket, flightTables(rocket), s, u, 0.01, nullptr);
     };
     for (Flown& a : flights)
         for (Flown& b : flights) {
@@ -99,18 +102,6 @@ TEST(ParallelFlights, TwoInOneLoopAreEachAsAlone) {
             if (a.rocket == &drifting) {
                 EXPECT_GT(ua.flightTime, 1800);
             }
-        }
-}
-
-std::atomic<int> calls[100];
-void count(int i, void*) { calls[i].fetch_add(1); }
-
-TEST(ParallelFlights, EveryIndexOnceForAnyCountOfWorkers) {
-    for (int n : {0, 1, 7, 100})
-        for (int workers : {-1, 0, 1, 2, 15, 200}) {
-            for (auto& c : calls) c = 0;
-            flyInParallel(n, workers, count, nullptr);
-            for (int i = 0; i < 100; ++i) ASSERT_EQ(calls[i].load(), i < n ? 1 : 0) << n << " " << workers;
         }
 }
 

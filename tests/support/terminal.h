@@ -10,7 +10,9 @@
 // Fails at the first byte that would steer a terminal: a C0 control other
 // than the line end, DEL, a C1 control (U+0080 to U+009F), or a byte that is
 // not part of valid UTF-8 (overlong forms, surrogates and code points above
-// U+10FFFF included). Checked byte by byte, not through the code under test.
+// U+10FFFF included), or a bidi control or invisible character (U+200B to
+// U+200F, U+2028, U+2029, U+202A to U+202E, U+2066 to U+2069, U+FEFF).
+// Checked byte by byte, not through the code under test.
 inline ::testing::AssertionResult safeOnATerminal(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -33,6 +35,9 @@ inline ::testing::AssertionResult safeOnATerminal(const std::string& text) {
         if (point < least || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
             return ::testing::AssertionFailure() << "not UTF-8 at " << i;
         if (point <= 0x9F) return ::testing::AssertionFailure() << "C1 control at " << i;
+        if ((point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069) ||
+            (point >= 0x200B && point <= 0x200F) || point == 0x2028 || point == 0x2029 || point == 0xFEFF)
+            return ::testing::AssertionFailure() << "bidi or invisible character at " << i;
         i += length;
     }
     return ::testing::AssertionSuccess();

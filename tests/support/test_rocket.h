@@ -27,3 +27,21 @@ struct TestRocket {
         setRocket(parameters);
     }
 };
+
+// One flight of the process-wide record with step dt, as rkt's own run flies
+// it; before each call of `observer` (may be null) the step's state and the
+// running summary are written into `state` and `summary`.
+inline void flyRecord(double dt, void (*observer)() = nullptr) {
+    if (observer == nullptr) {
+        flyFlight(rocket, flightTables(rocket), state, summary, dt, nullptr);
+        return;
+    }
+    FlightListener listener = stepListener(
+        [](void* context, const FlightState& s, const FlightSummary& u) {
+            state = s;
+            summary = u;
+            reinterpret_cast<void (*)()>(context)();
+        },
+        reinterpret_cast<void*>(observer));
+    flyFlight(rocket, flightTables(rocket), state, summary, dt, &listener);
+}

@@ -1,5 +1,7 @@
 // terminalText: bytes from outside made safe to show.
-#include "tool/tool.h"
+#include "platform/terminaltext.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -10,12 +12,31 @@ void appendEscaped(std::string& out, unsigned char byte) {
     out += digits[byte & 0x0F];
 }
 
-// The length of the valid UTF-8 sequence at `i` (2 to 4), or 0.
-size_t utf8SequenceLength(const std::string& text, size_t i) {
+// Invisible characters and those that reorder or hide the text around them
+// (the list of terminaltext.h), shown by their code point.
+bool invisible(unsigned int codePoint) {
+    static const struct {
+        unsigned int first, last;
+    } ranges[] = {{0x00AD, 0x00AD}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F},
+                  {0x2028, 0x202E}, {0x2060, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+                  {0xE0000, 0xE007F}};
+    for (const auto& range : ranges)
+        if (codePoint >= range.first && codePoint <= range.last) return true;
+    return false;
+}
+
+void appendCodePoint(std::string& out, unsigned int codePoint) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\\u{%04X}", codePoint);
+    out += text;
+}
+
+// The length of the valid UTF-8 sequence at `i` (2 to 4), or 0; its code
+// point in `codePoint`.
+size_t utf8SequenceLength(const std::string& text, size_t i, unsigned int& codePoint) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     size_t length;
-    unsigned int codePoint;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         codePoint = lead & 0x1Fu;
@@ -53,13 +74,17 @@ std::string terminalText(const std::string& text) {
             out += static_cast<char>(byte);
             ++i;
         } else {
-            const size_t length = utf8SequenceLength(text, i);
+            unsigned int codePoint = 0;
+            const size_t length = utf8SequenceLength(text, i, codePoint);
             // U+0080..U+009F are C2 80..C2 9F: C1 controls.
-            const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+            const bool c1 = length == 2 && codePoint < 0xA0;
             if (length == 0 || c1) {
                 appendEscaped(out, byte);
                 if (c1) appendEscaped(out, static_cast<unsigned char>(text[i + 1]));
                 i += c1 ? 2 : 1;
+            } else if (invisible(codePoint)) {
+                appendCodePoint(out, codePoint);
+                i += length;
             } else {
                 out.append(text, i, length);
                 i += length;
