@@ -1,4 +1,5 @@
-// rkt: flies the rocket of rkt.par; --help and --version answer here.
+// rkt: flies the rocket of rkt.par, shows and saves its three charts; --help
+// and --version answer here.
 #include <cstdio>
 #include <cstring>
 
@@ -18,20 +19,24 @@ const char usage[] =
     "\n"
     "Keys at a pause: any key goes on, Esc ends the run, Ctrl-C ends it at once.\n"
     "RKT_DISPLAY chooses where the charts are shown: auto (the default), kitty,\n"
-    "sixel, window, text or none. The files are written in every case.\n"
+    "sixel, window, text or none. The files are written in every case; a\n"
+    "symbolic link, FIFO or device under one of their names is left as it is\n"
+    "and not written through.\n"
     "RKT_JOBS sets how many threads fly the apogee sweep (default: the\n"
     "processors rkt may run on); the chart is the same for every count.\n"
     "\n"
     "Exit status: 0 when the run went through, also after the message about a\n"
-    "missing or malformed rkt.par; 1 when Esc ended it or a chart file could\n"
-    "not be written; 130 after Ctrl-C.\n"
+    "missing or malformed rkt.par; 1 when Esc ended it or when one of its four\n"
+    "files (each named on standard error) or standard output could not be\n"
+    "written; 130 after Ctrl-C.\n"
     "\n"
     "The parameter file and the rest: man rkt (rkt(1)).\n";
 
-// Prints the text and ends: 0, or 1 when standard output refused it.
+// Prints the text and ends: 0, or 1 with a message when standard output
+// refused it.
 int answer(const char* text) {
     std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    return finishStandardOutput(0);
 }
 
 }  // namespace
@@ -41,5 +46,5 @@ int main(int argc, char** argv) {
     // Exactly one of these two arguments answers and touches no file.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(usage);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return answer("rkt " RKT_VERSION "\n");
-    return runProgram();
+    return finishStandardOutput(runProgram());
 }

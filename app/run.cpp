@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "app/report_file.h"
@@ -16,16 +17,46 @@ namespace {
 
 constexpr int escapeKey = 27;
 
+// The value as it may reach a terminal: every byte outside printable ASCII
+// as "\xNN".
+std::string shownValue(const char* value) {
+    std::string shown;
+    for (const char* c = value; *c != '\0'; ++c) {
+        unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += *c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
 // RKT_JOBS, a whole number from 1 up, or else the processors the process may
-// run on.
+// run on (then with a warning when RKT_JOBS held something else).
 int sweepWorkers() {
     const char* jobs = std::getenv("RKT_JOBS");
-    if (jobs != nullptr && *jobs != '\0') {
-        char* end = nullptr;
-        long count = std::strtol(jobs, &end, 10);
-        if (*end == '\0' && count >= 1) return count < 1024 ? static_cast<int>(count) : 1024;
+    if (jobs == nullptr || *jobs == '\0') return usableProcessors();
+    char* end = nullptr;
+    long count = std::strtol(jobs, &end, 10);
+    if (*end == '\0' && count >= 1) return count < 1024 ? static_cast<int>(count) : 1024;
+    int processors = usableProcessors();
+    std::fprintf(stderr, "%s: RKT_JOBS: '%s' is not a whole number from 1 up; using %d, the processors %s may run on\n",
+                 programName(), shownValue(jobs).c_str(), processors, programName());
+    std::fflush(stderr);
+    return processors;
+}
+
+// The run's files that cannot be written as things stand, each said by name
+// before anything is flown: a file the run reads, a link, FIFO, device or
+// folder under the name.
+void refuseOutputsEarly() {
+    for (const char* name : runFileNames) {
+        ReplaceFile probe;
+        if (!checkReplace(name, replacePlainFile, &probe)) fileRefusedEarly(name, replaceError(&probe));
     }
-    return usableProcessors();
 }
 
 // A run that no one watches (keys not from a terminal, no picture shown)
@@ -59,6 +90,8 @@ int pause() {
 
 int charts() {
     writeFlightReport();
+    // The charts' words wait until the picture is off the screen.
+    holdFileMessages = true;
     drawForceChart();
     if (int status = pause(); status >= 0) return status;
     drawKinematicsChart();
@@ -76,6 +109,10 @@ int runProgram() {
         std::fflush(stderr);
         return 0;
     }
+    forgetFilesNotWritten();
+    protectInput("rkt.par");
+    refuseOutputsEarly();
+    chartFileFailed = fileNotWritten;
     apogeeWorkers = sweepWorkers();
     startApogeeFlights();
     chartFilesLater = true;
@@ -89,6 +126,8 @@ int runProgram() {
         screenImage = nullptr;
     }
     std::fflush(stdout);
+    holdFileMessages = false;
+    sayHeldFileMessages();
     std::fflush(stderr);
-    return status;
+    return anyFileNotWritten() ? 1 : status;
 }

@@ -78,6 +78,15 @@ void stopApogeeFlights();
 // False, the default, puts it in place before saveChart returns.
 extern bool chartFilesLater;
 
+// Saves the screen as the GIF file `fileName` (platform/safefile.h's
+// replacePlainFile: a link, FIFO or device under the name is left as it is):
+// true when it is in place or handed on to be. A file that cannot be written
+// leaves the old one as it was and goes to chartFileFailed, when set, with
+// its reason; one that fails when it is put in place later goes there from
+// finishReplacements. Nothing is said here.
+bool saveChart(const char* fileName);
+extern void (*chartFileFailed)(const char* fileName, const char* reason);
+
 // The report's flight, recorded for the two time charts: beginChartFlight(dt)
 // before it, chartFlightObserver called by its step observer (it reads
 // `state`), endChartFlight after it. The force chart and then the kinematics
@@ -111,7 +120,6 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 void fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 void drawText(int16_t x, int16_t y, const char* text, int16_t colour);  // cell top at y - 4
 void drawHaloText(int16_t x, int16_t y, const char* text, int16_t haloColour, int16_t textColour);
-void saveChart(const char* fileName);  // "wb"; a file that cannot be opened is skipped
 double timeTickStep();                 // label spacing in s, from flightTime
 
 // True for a finite scale above 0: only then is anything placed by it.

@@ -62,7 +62,7 @@ const char* const fitHelpText =
     "\n"
     "Output:\n"
     "  --output FILE          write the rkt.par of the fitted rocket\n"
-    "  --force                replace an existing --output file\n"
+    "  --force                replace an existing --output or --chart file\n"
     "  --chart FILE           a GIF chart: the log's altitude and the model's\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key\n"
     "  --csv                  the report's figures as CSV instead of the report\n"
@@ -273,8 +273,8 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         error = "--show needs --chart FILE";
         return fitCommandError;
     }
-    if (settings.force && settings.outputFile.empty()) {
-        error = "--force needs --output FILE";
+    if (settings.force && settings.outputFile.empty() && settings.chartFile.empty()) {
+        error = "--force needs --output FILE or --chart FILE";
         return fitCommandError;
     }
     return fitRun;
@@ -288,10 +288,10 @@ int runFit(int argc, char** argv) {
         case fitCommandError: return usageError(error);
         case fitHelp:
             std::fputs(fitHelpText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case fitVersion:
             std::printf("rkt-fit %s\n", toolVersion());
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case fitRun: break;
     }
     const bool table = !settings.figures.dragSource.empty();
@@ -368,6 +368,18 @@ int runFit(int argc, char** argv) {
     report.siteFromPressure = siteAltitudeFromPressure(settings.airframe, report.air.air.pressure, settings.figures);
     const DayAir* dayAir = flightDayAir(report.air);
 
+    // What was read is never written over; the outputs are refused now, not
+    // after the fit, if they cannot be written.
+    for (const std::string* input :
+         {&settings.motorFile, &settings.figures.dragSource, &settings.logFile, &settings.catalogue})
+        if (!input->empty()) protectInput(input->c_str());
+    for (const std::string* output : {&settings.outputFile, &settings.chartFile}) {
+        if (!output->empty() && !checkOutputFile(*output, settings.force, error)) {
+            printError(error);
+            return 1;
+        }
+    }
+
     double guess = table ? 1.0 : settings.figures.drag.cdValues.front();
     FitStatus status = fitDrag(*motor, settings.figures, table, guess, report.measuredApogee,
                                settings.altimeterError, report.fit, dayAir);
@@ -431,7 +443,7 @@ int runFit(int argc, char** argv) {
     }
     std::string text = settings.csv ? formatCsv(report, standardOutputCsv()) : formatReport(report);
     if (!writeStandardOutput(text)) {
-        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        reportStandardOutputFailure(errno);
         result = 1;
     }
     if (!settings.chartFile.empty()) {
@@ -440,14 +452,13 @@ int runFit(int argc, char** argv) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!saveChartGif(image, settings.chartFile, error)) {
+        if (!saveChartGif(image, settings.chartFile, settings.force, error)) {
             printError(error);
             result = 1;
         }
         if (settings.show && showChart(image) == keyInterrupt) result = keyInterruptStatus;
         destroyImage(image);
     }
-    std::fflush(stdout);
     std::fflush(stderr);
-    return result;
+    return finishStandardOutput(result);
 }

@@ -1,12 +1,14 @@
 // The rkt-guide command line and the run.
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "guide/guide.h"
 #include "platform/keyboard.h"
@@ -92,6 +94,7 @@ const char* const guideHelpText =
     "                         (see below)\n"
     "  --csv                  CSV instead of the table\n"
     "  --chart FILE           a GIF chart of apogee over total impulse\n"
+    "  --force                replace an existing --chart file\n"
     "  --show                 show the chart (RKT_DISPLAY as for rkt) until a key,\n"
     "                         with --chart or without it (then it is not saved)\n"
     "  --chart-motors N       the chart draws at most N motors (1 to 960, the\n"
@@ -165,6 +168,7 @@ enum GuideOptionCode {
     optionColumns,
     optionCsv,
     optionChart,
+    optionForce,
     optionShow,
     optionChartMotors,
     optionJobs,
@@ -196,6 +200,7 @@ const struct option guideOptions[guideOptionCount] = {
     {"columns", required_argument, nullptr, optionColumns},
     {"csv", no_argument, nullptr, optionCsv},
     {"chart", required_argument, nullptr, optionChart},
+    {"force", no_argument, nullptr, optionForce},
     {"show", no_argument, nullptr, optionShow},
     {"chart-motors", required_argument, nullptr, optionChartMotors},
     {"jobs", required_argument, nullptr, optionJobs},
@@ -337,6 +342,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
                     return commandError;
                 }
                 break;
+            case optionForce: settings.force = true; break;
             case optionShow: settings.show = true; break;
             case optionChartMotors: {
                 char* end = nullptr;
@@ -406,6 +412,10 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         defaults.csv = true;
         settings.columns = runColumns({}, defaults);
     }
+    if (settings.force && settings.chartFile.empty()) {
+        error = "--force needs --chart FILE";
+        return commandError;
+    }
     return commandRun;
 }
 
@@ -421,6 +431,33 @@ void reportDuplicates(const MotorSources& sources) {
                " left out, the same motor as one read before: " + list);
 }
 
+// Every motor file the run may read, so that --chart never replaces one:
+// the files given, and in the folders given each *.eng and *.rse (any case)
+// whether it was read or not.
+void protectMotorFiles(const std::vector<std::string>& paths) {
+    namespace fs = std::filesystem;
+    // Names are UTF-8 here and on Windows alike.
+    auto utf8 = [](const fs::path& path) {
+        std::u8string text = path.generic_u8string();
+        return std::string(text.begin(), text.end());
+    };
+    for (const std::string& path : paths) {
+        std::error_code failure;
+        fs::path folder(std::u8string(path.begin(), path.end()));
+        if (!fs::is_directory(folder, failure)) {
+            protectInput(path.c_str());
+            continue;
+        }
+        for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, failure),
+             end;
+             !failure && entry != end; entry.increment(failure)) {
+            std::string extension = utf8(entry->path().extension());
+            for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (extension == ".eng" || extension == ".rse") protectInput(utf8(entry->path()).c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int runGuide(int argc, char** argv) {
@@ -434,10 +471,10 @@ int runGuide(int argc, char** argv) {
             return 2;
         case commandHelp:
             std::fputs(guideHelpText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case commandVersion:
             std::printf("rkt-guide %s\n", toolVersion());
-            return std::fflush(stdout) == 0 ? 0 : 2;
+            return finishStandardOutput(0);
         case commandRun: break;
     }
     if (!settings.figures.dragSource.empty() &&
@@ -469,6 +506,14 @@ int runGuide(int argc, char** argv) {
     std::vector<const Motor*> candidates;
     for (const std::vector<Motor>* list : {&sources.motors, &catalogue.motors})
         for (const Motor& motor : *list) candidates.push_back(&motor);
+    // The chart is refused now, not after the flights, if it cannot be.
+    if (!settings.figures.dragSource.empty()) protectInput(settings.figures.dragSource.c_str());
+    if (!settings.catalogue.empty()) protectInput(settings.catalogue.c_str());
+    protectMotorFiles(settings.sources);
+    if (!settings.chartFile.empty() && !checkOutputFile(settings.chartFile, settings.force, error)) {
+        printError(error);
+        return 1;
+    }
 
     std::vector<const Motor*> motors;
     std::vector<GuideRocket> rockets;
@@ -513,7 +558,7 @@ int runGuide(int argc, char** argv) {
     if (!settings.csv && settings.air.given) text = "Air: " + airText(settings.air, settings.figures.siteAltitude) + "\n\n" + text;
     int status = 0;
     if (!writeStandardOutput(text)) {
-        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        reportStandardOutputFailure(errno);
         status = 1;
     }
     if (!settings.chartFile.empty() || settings.show) {
@@ -530,14 +575,13 @@ int runGuide(int argc, char** argv) {
                        " motors (ok ones first, in the table's order) and leaves " + std::to_string(layout.leftOut) +
                        " out; --chart-motors sets how many, at most " + std::to_string(guideChartMotorLimit));
         }
-        if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, error)) {
+        if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, settings.force, error)) {
             printError(error);
             status = 1;
         }
         if (settings.show && showChart(image) == keyInterrupt) status = keyInterruptStatus;
         destroyImage(image);
     }
-    std::fflush(stdout);
     std::fflush(stderr);
-    return status;
+    return finishStandardOutput(status);
 }

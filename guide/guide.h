@@ -89,6 +89,7 @@ struct GuideSettings {
     bool csv = false;
     std::vector<int> columns;         // --columns, indices of guideColumns; empty: the default ones
     std::string chartFile;            // --chart; empty: none
+    bool force = false;               // --force: an existing --chart file is replaced
     int chartMotors = guideChartMotorLimit;  // --chart-motors, from 1 up to the limit
     bool show = false;                // --show, with or without --chart
     int jobs = 0;                     // --jobs; 0: every core the process may use

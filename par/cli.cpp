@@ -174,10 +174,10 @@ int listCatalogue(const CommandLine& line) {
         return 2;
     }
     if (!writeStandardOutput(formatMotorList(motors, line.given[slotOf(optCsv)]))) {
-        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        reportStandardOutputFailure(errno);
         return 2;
     }
-    return 0;
+    return finishStandardOutput(0);
 }
 
 }  // namespace
@@ -191,11 +191,11 @@ int runRktPar(int argc, char** argv) {
     auto value = [&](int code) -> const std::string& { return line.values[slotOf(code)]; };
     if (given(optHelp)) {
         std::fputs(helpText, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
+        return finishStandardOutput(0);
     }
     if (given(optVersion)) {
         std::printf("rkt-par %s\n", toolVersion());
-        return std::fflush(stdout) == 0 ? 0 : 2;
+        return finishStandardOutput(0);
     }
 
     if (given(optList)) {
@@ -247,17 +247,22 @@ int runRktPar(int argc, char** argv) {
         return 2;
     }
 
+    // What was read is never written over, whatever --output calls it.
+    protectInput(motorPath.c_str());
+    if (!figures.dragSource.empty()) protectInput(figures.dragSource.c_str());
+    if (given(optCatalogue)) protectInput(value(optCatalogue).c_str());
+
     std::string content = formatParameterFile(*motor, motorPath, figures);
     if (!given(optOutput)) {
         if (!writeStandardOutput(content)) {
-            printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+            reportStandardOutputFailure(errno);
             return 2;
         }
-        return 0;
+        return finishStandardOutput(0);
     }
     if (!writeOutputFile(value(optOutput), content, given(optForce), error)) {
         printError(error);
         return 2;
     }
-    return 0;
+    return finishStandardOutput(0);
 }

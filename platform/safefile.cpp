@@ -4,6 +4,7 @@
 #include "platform/safefile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,6 +37,41 @@ struct MemoryFile {
     std::string data;
 };
 std::vector<MemoryFile> memoryFiles;
+
+struct ProtectedInput {
+    safefileSystem::FileIdentity identity;
+    std::string name;
+};
+std::vector<ProtectedInput> protectedInputs;
+
+// The longest name of a folder entry.
+constexpr size_t longestName = 255;
+
+// Resets the handle for a new begin or check of `name`; false with the
+// error set when the name is empty or too long.
+bool startHandle(const char* name, ReplaceRule rule, ReplaceFile* file) {
+    file->stream = nullptr;
+    file->descriptor = -1;
+    file->error = 0;
+    file->reason = nullptr;
+    file->rule = rule;
+    file->backend = activeBackend;
+    file->nextPending = nullptr;
+    file->inPlace = false;
+    file->temporary[0] = '\0';
+    file->memoryData = nullptr;
+    file->memorySize = 0;
+    file->reasonText[0] = '\0';
+    if (name == nullptr || name[0] == '\0') {
+        file->error = ENOENT;
+        return false;
+    }
+    if (!safefileSystem::copyName(file->target, name)) {
+        file->error = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -70,6 +106,44 @@ bool allowedThere(ReplaceFile* file, bool isFolder) {
     return true;
 }
 
+bool refuse(ReplaceFile* file, int error, const char* reason) {
+    file->error = error;
+    file->reason = reason;
+    return false;
+}
+
+bool refusedAsInput(ReplaceFile* file) {
+    if (protectedInputs.empty()) return false;
+    FileIdentity identity;
+    if (!fileIdentity(file->target, &identity)) return false;
+    for (const ProtectedInput& input : protectedInputs) {
+        if (input.identity.device != identity.device || input.identity.file != identity.file) continue;
+        if (input.name == file->target)
+            std::snprintf(file->reasonText, sizeof file->reasonText, "a file this run reads, left as it is");
+        else
+            std::snprintf(file->reasonText, sizeof file->reasonText, "the same file as %s, which this run reads",
+                          input.name.c_str());
+        refuse(file, EPERM, file->reasonText);
+        return true;
+    }
+    return false;
+}
+
+bool temporaryPattern(ReplaceFile* file, size_t folderLength) {
+    const char* name = file->target + folderLength;
+    size_t length = std::strlen(name);
+    const size_t added = std::strlen("..XXXXXX");
+    if (length + added > longestName) {
+        length = longestName - added;
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    }
+    std::string pattern(file->target, folderLength);
+    pattern += '.';
+    pattern.append(name, length);
+    pattern += ".XXXXXX";
+    return copyName(file->temporary, pattern.c_str());
+}
+
 void keepMemoryFile(const char* name, std::string data) {
     for (MemoryFile& m : memoryFiles) {
         if (m.name == name) {
@@ -102,29 +176,33 @@ FILE* beginReplaceAs(const char* name, const char* mode, ReplaceRule rule, Repla
             break;
         }
     }
-    file->stream = nullptr;
-    file->descriptor = -1;
-    file->error = 0;
-    file->reason = nullptr;
-    file->rule = rule;
-    file->backend = activeBackend;
-    file->nextPending = nullptr;
-    file->inPlace = false;
-    file->temporary[0] = '\0';
-    file->memoryData = nullptr;
-    file->memorySize = 0;
-    if (name == nullptr || name[0] == '\0') {
-        file->error = ENOENT;
-        return nullptr;
-    }
-    if (!copyName(file->target, name)) {
-        file->error = ENAMETOOLONG;
-        return nullptr;
-    }
+    if (!startHandle(name, rule, file)) return nullptr;
     if (!file->backend->begin(file, mode)) return nullptr;
     addPending(file);
     return file->stream;
 }
+
+bool checkReplace(const char* name, ReplaceRule rule, ReplaceFile* file) {
+    for (ReplaceFile* pending = pendingFiles; pending; pending = pending->nextPending) {
+        if (pending == file) {
+            abandonReplace(file);
+            break;
+        }
+    }
+    if (!startHandle(name, rule, file)) return false;
+    return file->backend == &replaceInMemory || diskCheck(file);
+}
+
+bool protectInput(const char* name) {
+    FileIdentity identity;
+    if (name == nullptr || !fileIdentity(name, &identity)) return false;
+    for (const ProtectedInput& input : protectedInputs)
+        if (input.identity.device == identity.device && input.identity.file == identity.file) return true;
+    protectedInputs.push_back(ProtectedInput{identity, name});
+    return true;
+}
+
+void clearProtectedInputs() { protectedInputs.clear(); }
 
 bool commitReplace(ReplaceFile* file) {
     if (!file->stream) return false;

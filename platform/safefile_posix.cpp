@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -29,6 +30,9 @@ namespace {
 int failingFrom = 0;
 int failingError = 0;
 int writesCounted = 0;
+// ... and the write that raises a signal first (0: none).
+int signallingWrite = 0;
+int signalToRaise = 0;
 
 // Why an earlier write to a temporary file failed. The stream drops a buffer
 // that it could not write, so its error indicator is all that is left; the
@@ -54,11 +58,14 @@ bool closeStream(ReplaceFile* file, bool isTemporary) {
     file->stream = nullptr;
     int error = 0;
     int fd = file->descriptor;
+    // A device or FIFO is not asked again: the reason of the write that
+    // failed is what errno still holds, if the caller came straight here.
+    int earlier = std::ferror(stream) ? errno : 0;
     errno = 0;
     if (std::fflush(stream) != 0) {
         error = errno != 0 ? errno : EIO;
     } else if (std::ferror(stream)) {
-        error = isTemporary && fd >= 0 ? probeWriteError(file, fd) : 0;
+        error = isTemporary && fd >= 0 ? probeWriteError(file, fd) : earlier;
         if (error == 0) error = EIO;
     }
     struct stat info;
@@ -82,8 +89,8 @@ char watchedNames[watchedCount][replaceNameSize];
 std::atomic<int> watchedState[watchedCount];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Run by SIGINT, SIGTERM, SIGHUP and SIGQUIT (terminalAtSignal): unlink
-// only, which is async-signal-safe.
+// Run by the terminating signals (terminalAtSignal): unlink only, which is
+// async-signal-safe.
 void removeWatchedAtSignal() {
     for (int i = 0; i < watchedCount; ++i)
         if (watchedState[i].load() == slotWatched) unlink(watchedNames[i]);
@@ -149,7 +156,9 @@ bool openInPlace(ReplaceFile* file, const char* mode) {
 // The stream over a descriptor: stdio's own, or on the failing disk one
 // whose writes are counted.
 ssize_t countedWrite(void* cookie, const char* data, size_t size) {
-    if (failingFrom > 0 && ++writesCounted >= failingFrom) {
+    ++writesCounted;
+    if (signallingWrite > 0 && writesCounted == signallingWrite) raise(signalToRaise);
+    if (failingFrom > 0 && writesCounted >= failingFrom) {
         errno = failingError;
         return -1;
     }
@@ -165,16 +174,71 @@ FILE* streamOver(ReplaceFile* file, int fd, const char* mode) {
     return fopencookie(&file->descriptor, mode, functions);
 }
 
-// The refusals of the stricter rules; false with the reason set.
+bool fileIdentity(const char* name, FileIdentity* identity) {
+    struct stat info;
+    if (stat(name, &info) != 0) return false;
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->file = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+// replacePlainFile: what is under the name itself, not where a link points.
+bool plainFileAllowed(ReplaceFile* file) {
+    struct stat info;
+    if (lstat(file->target, &info) != 0 || S_ISREG(info.st_mode)) return true;  // the open will say why
+    if (S_ISDIR(info.st_mode)) return refuse(file, EISDIR, nullptr);
+    if (S_ISLNK(info.st_mode)) return refuse(file, EPERM, "a symbolic link, left as it is");
+    if (S_ISFIFO(info.st_mode)) return refuse(file, EPERM, "a FIFO, left as it is");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return refuse(file, EPERM, "a device, left as it is");
+    if (S_ISSOCK(info.st_mode)) return refuse(file, EPERM, "a socket, left as it is");
+    return refuse(file, EPERM, "not a regular file, left as it is");
+}
+
+// The refusals of replaceExisting and replaceNothing; false with the reason
+// set.
 bool allowedByRule(ReplaceFile* file) {
     struct stat info;
     if (lstat(file->target, &info) != 0) return true;  // nothing there, or the open will say why
-    if (S_ISLNK(info.st_mode) && stat(file->target, &info) != 0) {
-        file->error = ENOENT;
-        file->reason = "a link to a file that does not exist";
+    if (S_ISLNK(info.st_mode) && stat(file->target, &info) != 0)
+        return refuse(file, ENOENT, "a link to a file that does not exist");
+    return allowedThere(file, S_ISDIR(info.st_mode));
+}
+
+bool diskCheck(ReplaceFile* file) {
+    if (refusedAsInput(file)) return false;
+    if (file->rule == replaceAsBefore) return true;
+    return file->rule == replacePlainFile ? plainFileAllowed(file) : allowedByRule(file);
+}
+
+// replacePlainFile where the folder takes no new file: the file itself,
+// opened without following a link or waiting on a FIFO, and only when it
+// is a regular file.
+bool openPlainInPlace(ReplaceFile* file, const char* mode) {
+    file->inPlace = true;
+    file->temporary[0] = '\0';
+    int fd = open(file->target, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        file->error = errno;
         return false;
     }
-    return allowedThere(file, S_ISDIR(info.st_mode));
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return refuse(file, EPERM, "not a regular file, left as it is");
+    }
+    if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+        file->error = errno;
+        close(fd);
+        return false;
+    }
+    file->descriptor = fd;
+    file->stream = fdopen(fd, mode);
+    if (!file->stream) {
+        file->error = errno;
+        close(fd);
+        file->descriptor = -1;
+    }
+    return file->stream != nullptr;
 }
 
 // Puts the written temporary file in place under the rule.
@@ -194,37 +258,40 @@ bool placeTemporary(ReplaceFile* file) {
 }
 
 bool diskBegin(ReplaceFile* file, const char* mode) {
-    if (file->rule != replaceAsBefore && !allowedByRule(file)) return false;
+    if (!diskCheck(file)) return false;
+    const bool plain = file->rule == replacePlainFile;
     // A link is replaced where it points; a dangling one is replaced itself.
     struct stat info;
-    if (lstat(file->target, &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (!plain && lstat(file->target, &info) == 0 && S_ISLNK(info.st_mode)) {
         char resolved[PATH_MAX];
         if (realpath(file->target, resolved) && !copyName(file->target, resolved)) {
             file->error = ENAMETOOLONG;
             return false;
         }
     }
-    bool exists = stat(file->target, &info) == 0;
+    bool exists = (plain ? lstat(file->target, &info) : stat(file->target, &info)) == 0;
     // A device, a pipe and the like are written as they are.
-    if (exists && !S_ISREG(info.st_mode)) return openInPlace(file, mode);
+    if (exists && !S_ISREG(info.st_mode)) {
+        if (!plain) return openInPlace(file, mode);
+        // One that appeared since the check.
+        if (plainFileAllowed(file)) refuse(file, EPERM, "not a regular file, left as it is");
+        return false;
+    }
     mode_t permissions = exists ? (info.st_mode & 07777) : defaultMode();
 
     const char* slash = std::strrchr(file->target, '/');
     size_t folderLength = slash ? static_cast<size_t>(slash - file->target) + 1 : 0;
-    std::string pattern(file->target, folderLength);
-    pattern += '.';
-    pattern += file->target + folderLength;
-    pattern += ".XXXXXX";
-    if (!copyName(file->temporary, pattern.c_str())) {
+    if (!temporaryPattern(file, folderLength)) {
         file->error = ENAMETOOLONG;
         return false;
     }
     int fd = createTemporary(file->temporary);
     if (fd < 0) {
         int error = errno;
-        if (error == EACCES && exists && access(file->target, W_OK) == 0) return openInPlace(file, mode);
-        file->error = error;
         file->temporary[0] = '\0';
+        if (error == EACCES && exists && access(file->target, W_OK) == 0)
+            return plain ? openPlainInPlace(file, mode) : openInPlace(file, mode);
+        file->error = error;
         return false;
     }
     fchmod(fd, permissions);  // a file system without permission bits keeps its own
@@ -302,6 +369,12 @@ void setReplaceWriteFailure(int n, int error) {
     writesCounted = 0;
 }
 
+void setReplaceWriteSignal(int n, int sig) {
+    signallingWrite = n;
+    signalToRaise = sig;
+    writesCounted = 0;
+}
+
 // --- commits finished later ---
 
 namespace {
@@ -309,7 +382,7 @@ namespace {
 struct LaterCommit {
     FILE* stream;
     int error;
-    void (*failed)(int error);
+    void (*failed)(const char* target, int error);
     char target[replaceNameSize];
     char temporary[replaceNameSize];
 };
@@ -375,9 +448,10 @@ bool startFinisher() {
 
 }  // namespace
 
-bool commitReplaceLater(ReplaceFile* file, void (*failed)(int error)) {
+bool commitReplaceLater(ReplaceFile* file, void (*failed)(const char* target, int error)) {
     if (!file->stream) return false;
-    if (file->backend != &replaceOnDisk || file->inPlace || file->rule != replaceAsBefore)
+    bool renamedOver = file->rule == replaceAsBefore || file->rule == replacePlainFile;
+    if (file->backend != &replaceOnDisk || file->inPlace || !renamedOver)
         return commitReplace(file);
     errno = 0;
     if (committed == laterCount || std::fflush(file->stream) != 0 || std::ferror(file->stream))
@@ -426,7 +500,7 @@ void finishReplacements() {
     }
     for (int i = 0; i < committed; ++i) {
         LaterCommit* later = &laterCommits[i];
-        if (later->error != 0 && later->failed) later->failed(later->error);
+        if (later->error != 0 && later->failed) later->failed(later->target, later->error);
     }
     committed = 0;
     finished = 0;

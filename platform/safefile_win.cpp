@@ -170,9 +170,40 @@ bool openInPlace(ReplaceFile* file) {
 }
 
 // The refusals of the stricter rules; false with the reason set.
-bool allowedByRule(ReplaceFile* file, DWORD attributes) {
+bool allowedByRule(ReplaceFile* file, DWORD attributes, DWORD attributesError) {
+    if (file->rule == replacePlainFile) {
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            // A device (NUL, CON) has no attributes to give.
+            if (attributesError == ERROR_FILE_NOT_FOUND || attributesError == ERROR_PATH_NOT_FOUND) return true;
+            return refuse(file, EPERM, "a device, left as it is");
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refuse(file, EISDIR, nullptr);
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return refuse(file, EPERM, "a symbolic link, left as it is");
+        return true;
+    }
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // nothing there, or the open will say why
     return allowedThere(file, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
+bool fileIdentity(const char* name, FileIdentity* identity) {
+    HANDLE handle = CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool diskCheck(ReplaceFile* file) {
+    if (refusedAsInput(file)) return false;
+    if (file->rule == replaceAsBefore) return true;
+    std::wstring target = wide(file->target);
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    return allowedByRule(file, attributes, GetLastError());
 }
 
 bool diskBegin(ReplaceFile* file, const char*) {
@@ -181,9 +212,10 @@ bool diskBegin(ReplaceFile* file, const char*) {
         file->error = EINVAL;
         return false;
     }
+    if (refusedAsInput(file)) return false;
     DWORD attributes = GetFileAttributesW(target.c_str());
     DWORD attributesError = GetLastError();
-    if (file->rule != replaceAsBefore && !allowedByRule(file, attributes)) return false;
+    if (file->rule != replaceAsBefore && !allowedByRule(file, attributes, attributesError)) return false;
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         file->error = EISDIR;
@@ -204,18 +236,15 @@ bool diskBegin(ReplaceFile* file, const char*) {
         unsigned value =
             static_cast<unsigned>(GetCurrentProcessId() * 2654435761u) ^ static_cast<unsigned>(tick) ^ (++counter * 40503u);
         static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        std::string pattern(file->target, folderLength);
-        pattern += '.';
-        pattern += file->target + folderLength;
-        pattern += '.';
-        for (int i = 0; i < 6; ++i) {
-            pattern += digits[value % 62];
-            value /= 62;
-        }
-        if (!copyName(file->temporary, pattern.c_str())) {
+        if (!temporaryPattern(file, folderLength)) {
             file->error = ENAMETOOLONG;
             file->temporary[0] = '\0';
             return false;
+        }
+        char* letters = file->temporary + std::strlen(file->temporary) - 6;
+        for (int i = 0; i < 6; ++i) {
+            letters[i] = digits[value % 62];
+            value /= 62;
         }
         std::wstring name = wide(file->temporary);
         HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -340,8 +369,11 @@ void setReplaceWriteFailure(int n, int error) {
     failingError = error;
 }
 
+// No hook into a stream's writes here.
+void setReplaceWriteSignal(int, int) {}
+
 // Committed at once here: the file is in place when this returns, and a
 // failure is told by the result.
-bool commitReplaceLater(ReplaceFile* file, void (*)(int error)) { return commitReplace(file); }
+bool commitReplaceLater(ReplaceFile* file, void (*)(const char* target, int error)) { return commitReplace(file); }
 
 void finishReplacements() {}

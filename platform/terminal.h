@@ -2,13 +2,21 @@
 //
 // `terminalInstallRestore` (idempotent) arranges that the terminal is given
 // back as it was found on every way out of the program: a normal exit, exit()
-// from anywhere, Ctrl-C (status 130), SIGTERM, SIGHUP, SIGQUIT. Restoring
+// from anywhere, Ctrl-C (status 130), and every other signal whose default
+// action ends the process and that may be caught: SIGHUP, SIGQUIT, SIGPIPE,
+// SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF
+// (the terminating signals; on Windows Ctrl-C, Ctrl-Break and a closed
+// console). Restoring
 // means: the saved termios settings, then the bytes set with
 // `terminalSetRestoreSequence` written to standard output (for example
 // leaving the alternate screen and showing the cursor again). A signal that was
 // ignored at installation stays ignored. The handlers use async-signal-safe
 // calls only, then die of the signal with its default action, so the parent
-// sees the right status (a shell shows 128 + the signal number).
+// sees the right status (a shell shows 128 + the signal number). The one
+// exception: SIGXFSZ that the system sends for a write beyond the file-size
+// limit (ulimit -f) is let through, so that the write fails with EFBIG and
+// the program can say which file; SIGXFSZ sent by another process ends the
+// program as the others do.
 //
 // Suspending (SIGTSTP, Ctrl-Z) restores the terminal in the same way; on
 // SIGCONT raw mode (or echo off) is taken again if it was on, and
@@ -37,8 +45,8 @@ void terminalLeaveRaw();
 // in every case. Installs the restore.
 void terminalSetEcho(bool on);
 
-// Registers an async-signal-safe function that SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT run before the restore and the program's death (for example to
+// Registers an async-signal-safe function that the terminating signals run
+// before the restore and the program's death (for example to
 // remove temporary files). Installs the restore. At most four; false when
 // they are taken. Registering one twice is one registration.
 bool terminalAtSignal(void (*cleanup)());

@@ -53,16 +53,23 @@ void setDefaultAndRaise(int sig) {
     raise(sig);
 }
 
-void installHandler(int sig, void (*handler)(int)) {
+// A handler of the plain kind, or (informed) one that is told who sent the
+// signal.
+void installHandler(int sig, void (*handler)(int), void (*informed)(int, siginfo_t*, void*) = nullptr) {
     struct sigaction previous;
     if (sigaction(sig, nullptr, &previous) != 0) return;
     // A signal ignored when we started (nohup, a background job) stays ignored.
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
     sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    if (informed != nullptr) {
+        action.sa_sigaction = informed;
+        action.sa_flags |= SA_SIGINFO;
+    } else {
+        action.sa_handler = handler;
+    }
     sigaction(sig, &action, nullptr);
 }
 
@@ -71,13 +78,22 @@ void applyIdleSettings() {
     if (haveOriginal) tcsetattr(0, TCSANOW, quiet ? &quietSettings : &originalSettings);
 }
 
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the cleanups, the restore, then die of
-// the signal so that the parent sees it (a shell shows 128 + the signal
-// number).
+// Every signal whose default action ends the process and that may be
+// caught: the cleanups, the restore, then die of the signal so that the
+// parent sees it (a shell shows 128 + the signal number).
 void onTerminatingSignal(int sig) {
     runSignalCleanups();
     restoreNow();
     setDefaultAndRaise(sig);
+}
+
+// SIGXFSZ that the kernel sends the process itself for a write beyond the
+// file-size limit (ulimit -f; it comes as SI_USER from the process's own
+// pid): let through, so that the write fails with EFBIG and the program says
+// which file; sent by anyone else, it ends the program as the others do.
+void onFileSizeSignal(int sig, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    onTerminatingSignal(sig);
 }
 
 // SIGTSTP: give the terminal back while stopped; SIGCONT takes it again.
@@ -144,7 +160,9 @@ void terminalInstallRestore() {
     if (installed) return;
     installed = true;
     std::atexit(restoreAtExit);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) installHandler(sig, onTerminatingSignal);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF})
+        installHandler(sig, onTerminatingSignal);
+    installHandler(SIGXFSZ, nullptr, onFileSizeSignal);
     installHandler(SIGTSTP, onStop);
     installHandler(SIGCONT, onContinue);
 }

@@ -63,25 +63,14 @@ void drawValueAxis(RasterImage* image, int left, int right, int plotTop, int bot
     }
 }
 
-bool saveChartGif(const RasterImage* image, const std::string& fileName, std::string& error) {
+bool saveChartGif(const RasterImage* image, const std::string& fileName, bool force, std::string& error) {
     static ReplaceFile replacement;
-    FILE* file = beginReplace(fileName.c_str(), "wb", &replacement);
-    if (file == nullptr) {
-        error = fileName + ": " + replaceError(&replacement);
-        return false;
-    }
-    errno = 0;
-    if (!writeGif(image, file)) {
-        const int reason = errno;  // from the flush that failed
-        abandonReplace(&replacement);
-        error = fileName + ": " + (reason != 0 ? std::strerror(reason) : "write error");
-        return false;
-    }
-    if (!commitReplace(&replacement)) {
-        error = fileName + ": " + replaceError(&replacement);
-        return false;
-    }
-    return true;
+    FILE* file = beginOutputFile(fileName, force, &replacement, error);
+    if (file == nullptr) return false;
+    // A stream found in error is never put in place: the commit drops it and
+    // finds the reason.
+    writeGif(image, file);
+    return commitOutputFile(fileName, &replacement, error);
 }
 
 int showChart(const RasterImage* image) {

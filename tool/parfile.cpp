@@ -1,4 +1,4 @@
-// The text of rkt.par and writing it safely.
+// The text of rkt.par, and the tools' output files written safely.
 #include "tool/tool.h"
 
 #include <cerrno>
@@ -91,27 +91,45 @@ std::string formatParameterFile(const Motor& motor, const std::string& motorFile
     return out;
 }
 
+namespace {
+
+// The message for a replacement that was refused or failed.
+std::string outputError(const std::string& path, const ReplaceFile& replacement, bool begun) {
+    if (replacement.error == EEXIST) return existsMessage(path);
+    if (begun || replacement.reason || replacement.error == EISDIR || replacement.inPlace)
+        return path + ": " + replaceError(&replacement);
+    return path + ": cannot create a temporary file beside it: " + replaceError(&replacement);
+}
+
+ReplaceRule outputRule(bool force) { return force ? replaceExisting : replaceNothing; }
+
+}  // namespace
+
+bool checkOutputFile(const std::string& path, bool force, std::string& error) {
+    static ReplaceFile probe;
+    if (checkReplace(path.c_str(), outputRule(force), &probe)) return true;
+    error = outputError(path, probe, false);
+    return false;
+}
+
+FILE* beginOutputFile(const std::string& path, bool force, ReplaceFile* replacement, std::string& error) {
+    FILE* file = beginReplaceAs(path.c_str(), "wb", outputRule(force), replacement);
+    if (!file) error = outputError(path, *replacement, false);
+    return file;
+}
+
+bool commitOutputFile(const std::string& path, ReplaceFile* replacement, std::string& error) {
+    if (commitReplace(replacement)) return true;
+    error = outputError(path, *replacement, true);
+    return false;
+}
+
 bool writeOutputFile(const std::string& path, const std::string& content, bool force,
                      std::string& error) {
     static ReplaceFile replacement;
-    FILE* file = beginReplaceAs(path.c_str(), "wb", force ? replaceExisting : replaceNothing, &replacement);
-    if (!file) {
-        if (replacement.error == EEXIST)
-            error = existsMessage(path);
-        else if (replacement.reason || replacement.error == EISDIR || replacement.inPlace)
-            error = path + ": " + replaceError(&replacement);
-        else
-            error = path + ": cannot create a temporary file beside it: " + replaceError(&replacement);
-        return false;
-    }
-    if (std::fwrite(content.data(), 1, content.size(), file) != content.size()) {
-        abandonReplace(&replacement);
-        error = path + ": " + std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    if (!commitReplace(&replacement)) {
-        error = replacement.error == EEXIST ? existsMessage(path) : path + ": " + replaceError(&replacement);
-        return false;
-    }
-    return true;
+    FILE* file = beginOutputFile(path, force, &replacement, error);
+    if (!file) return false;
+    // A stream in error is never put in place: the commit drops it.
+    std::fwrite(content.data(), 1, content.size(), file);
+    return commitOutputFile(path, &replacement, error);
 }

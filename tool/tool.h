@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "motor/motor.h"
+#include "platform/safefile.h"
 #include "platform/terminaltext.h"
 #include "raster/raster.h"
 #include "sim/sim.h"
@@ -351,14 +352,29 @@ void flyRocketFlight(RocketFlights& flights, const FlightListener* listener);
 std::string formatParameterFile(const Motor& motor, const std::string& motorFileName,
                                 const Airframe& figures);
 
-// Writes `content` to `path` (a tool's --output) through platform/safefile.h,
-// so that a failure or a terminating signal leaves nothing half-written and
-// no temporary file. Without `force` nothing that exists under the name is
-// touched (replaceNothing: "PATH: the file exists (--force replaces it)", or
-// for a device or FIFO "PATH: exists and is not a regular file (--force
-// writes into it)"). With `force` (replaceExisting) a regular file, or the
-// one a link points to, is replaced, a device or FIFO is written in place,
-// and a folder or a link to nothing is refused with the reason.
+// ---- output files (--output, --chart) ----
+//
+// Every file a tool writes goes through platform/safefile.h, so that a
+// failure or a terminating signal leaves nothing half-written and no
+// temporary file, under one rule. A file the run reads (recorded with
+// protectInput, platform/safefile.h: the motor files, a drag file, a log) is
+// never replaced, whatever it is called: "PATH: the same file as INPUT,
+// which this run reads" ("PATH: a file this run reads, left as it is"). Without `force` nothing that exists under the name
+// is touched (replaceNothing: "PATH: the file exists (--force replaces it)",
+// also for a link, or for a device or FIFO "PATH: exists and is not a
+// regular file (--force writes into it)"). With `force` (replaceExisting) a
+// regular file, or the one a link points to, is replaced, a device or FIFO
+// is written in place (the open of a FIFO waits for its reader), and a
+// folder or a link to nothing is refused with the reason.
+//
+// checkOutputFile: whether the name would be refused as things stand,
+// before anything is flown (false with the message). beginOutputFile and
+// commitOutputFile: the stream to write and putting it in place (a stream
+// found in error is dropped and the old file kept), false or null with the
+// message. writeOutputFile: all of it for a text.
+bool checkOutputFile(const std::string& path, bool force, std::string& error);
+FILE* beginOutputFile(const std::string& path, bool force, ReplaceFile* replacement, std::string& error);
+bool commitOutputFile(const std::string& path, ReplaceFile* replacement, std::string& error);
 bool writeOutputFile(const std::string& path, const std::string& content, bool force,
                      std::string& error);
 
@@ -408,10 +424,9 @@ using ChartTextDrawer = void (*)(RasterImage* image, int x, int y, const char* t
 void drawValueAxis(RasterImage* image, int left, int right, int plotTop, int bottom, double top, double step,
                    int16_t colour, int16_t gridColour, ChartTextDrawer drawText);
 
-// Writes the image as a GIF through the safe replacement of
-// platform/safefile.h: "FILE: reason" on failure, and the old file is left
-// as it was.
-bool saveChartGif(const RasterImage* image, const std::string& fileName, std::string& error);
+// Writes the image as a GIF as an output file (above, with `force` as
+// there): "FILE: reason" on failure, and the old file is left as it was.
+bool saveChartGif(const RasterImage* image, const std::string& fileName, bool force, std::string& error);
 
 // Shows the image on the display (RKT_DISPLAY, the window titled with the
 // program's name of startProgram), a screen's height of rows at a time, each

@@ -190,7 +190,7 @@ public:
 };
 
 TEST_F(GuideRobust, AChartOntoAFullDiskSaysWhichFileAndLeavesTheOldOne) {
-    ProgramRun full = guide({"--chart", "/dev/full", motorFixtures.string()});
+    ProgramRun full = guide({"--chart", "/dev/full", "--force", motorFixtures.string()});
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("rkt-guide: /dev/full: No space left on device"), std::string::npos) << full.err;
     EXPECT_NE(full.out.find("K475"), std::string::npos);  // the table came first
@@ -198,7 +198,7 @@ TEST_F(GuideRobust, AChartOntoAFullDiskSaysWhichFileAndLeavesTheOldOne) {
     FullDisk disk(root / "disk");
     if (!disk.mounted) GTEST_SKIP() << "no tmpfs could be mounted here";
     const std::string chart = (disk.path / "guide.gif").string();
-    ProgramRun outcome = guide({"--chart", chart, motorFixtures.string()});
+    ProgramRun outcome = guide({"--chart", chart, "--force", motorFixtures.string()});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("rkt-guide: " + chart + ": No space left on device"), std::string::npos)
         << outcome.err;

@@ -25,7 +25,7 @@ protected:
     }
     // Writes `text` as the replacement of `name` and hands it on; with
     // `blocked`, a folder takes the name after the file was begun.
-    bool writeLater(const char* name, const std::string& text, void (*failed)(int) = nullptr,
+    bool writeLater(const char* name, const std::string& text, void (*failed)(const char*, int) = nullptr,
                     bool blocked = false) {
         FILE* stream = beginReplace((folder / name).c_str(), "w", &file);
         if (!stream) return false;
@@ -78,7 +78,7 @@ TEST_F(LaterCommits, TheyTakeTheirPlacesInTheOrderCommitted) {
 #endif
 
 int lateError;
-void noteLateError(int error) { lateError = error; }
+void noteLateError(const char*, int error) { lateError = error; }
 
 TEST_F(LaterCommits, ALateFailureLeavesTheTargetAndIsTold) {
     lateError = 0;

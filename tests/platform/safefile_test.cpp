@@ -42,6 +42,10 @@ int inChild(Body body) {
 
 using SafeFile = ScratchFolder;
 
+// Every signal whose default action ends the process and that may be caught.
+const int terminatingSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,   SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
 TEST_F(SafeFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
     fs::path target = root / "rkt.out";
     writeFile(target, "old contents\n");
@@ -128,7 +132,7 @@ TEST_F(SafeFile, ExitWhileWritingLeavesNoTemporary) {
 // A signal that ends the program while files are being written removes
 // their temporary files; the old files stay, and the program dies of it.
 TEST_F(SafeFile, TerminatingSignalWhileWritingLeavesNoTemporary) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int sig : terminatingSignals) {
         SCOPED_TRACE(strsignal(sig));
         writeFile(root / "rkt.out", "old report");
         writeFile(root / "rkt1.gif", "old chart");
@@ -160,6 +164,139 @@ TEST_F(SafeFile, TerminatingSignalWhileWritingLeavesNoTemporary) {
         EXPECT_EQ(readFile(root / "rkt1.gif"), "old chart");
         EXPECT_EQ(folderNames(root), (std::set<std::string>{"rkt.out", "rkt1.gif"}));
     }
+}
+
+// The same with the signal raised inside a write of the stream (the failing
+// disk's seam), so that the moment is certain: in the middle of a file.
+TEST_F(SafeFile, TerminatingSignalInsideAWriteLeavesNoTemporary) {
+    for (int sig : terminatingSignals) {
+        SCOPED_TRACE(strsignal(sig));
+        writeFile(root / "rkt2.gif", "old chart");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setReplaceBackend(&replaceOnFailingDisk);
+            setReplaceWriteSignal(2, sig);
+            ReplaceFile chart;
+            FILE* stream = beginReplace((root / "rkt2.gif").c_str(), "wb", &chart);
+            if (!stream) _exit(10);
+            for (const char* part : {"GIF87a", "pixels", ";"}) {
+                std::fputs(part, stream);
+                std::fflush(stream);
+            }
+            commitReplace(&chart);
+            _exit(11);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(readFile(root / "rkt2.gif"), "old chart");
+        EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt2.gif"});
+    }
+}
+
+// Beyond the file-size limit with the signal handlers in place: the write
+// fails with EFBIG (no death), the reason is told and nothing is left.
+TEST_F(SafeFile, FileSizeLimitIsAFailureWithItsReason) {
+    fs::path target = root / "rkt3.gif";
+    writeFile(target, "old chart");
+    int status = inChild([&] {
+        ReplaceFile file;
+        FILE* stream = beginReplace(target.c_str(), "wb", &file);  // installs the handlers
+        if (!stream) return 10;
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string block(100000, 'x');
+        std::fwrite(block.data(), 1, block.size(), stream);
+        if (commitReplace(&file)) return 11;
+        return std::strcmp(replaceError(&file), std::strerror(EFBIG)) == 0 ? 0 : 12;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(target), "old chart");
+    EXPECT_EQ(folderNames(root), std::set<std::string>{"rkt3.gif"});
+}
+
+// A name of 255 bytes, the longest a folder takes: the temporary file's
+// name is cut to fit, at a character's start, and the file is written.
+TEST_F(SafeFile, LongestNameTakesAShorterTemporaryName) {
+    std::string name;
+    while (name.size() + 2 <= 255) name += "\xC3\xA9";  // é, two bytes each
+    name += "x";
+    ASSERT_EQ(name.size(), 255u);
+    ReplaceFile file;
+    FILE* stream = beginReplace((root / name).c_str(), "w", &file);
+    ASSERT_NE(stream, nullptr) << replaceError(&file);
+    std::set<std::string> names = folderNames(root);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string temporary = *names.begin();
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_EQ(temporary.substr(temporary.size() - 7, 1), ".");
+    std::string kept = temporary.substr(1, temporary.size() - 8);
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(kept.size() % 2, 0u) << "cut inside a character";
+    std::fputs("new\n", stream);
+    ASSERT_TRUE(commitReplace(&file)) << replaceError(&file);
+    EXPECT_EQ(folderNames(root), std::set<std::string>{name});
+    EXPECT_EQ(readFile(root / name), "new\n");
+}
+
+// The rule of fixed names: whatever is not a regular file under the name is
+// left as it is, nothing written through it; a regular file is replaced.
+TEST_F(SafeFile, PlainFileRuleLeavesLinksFifosAndFoldersAsTheyAre) {
+    writeFile(root / "target", "kept\n");
+    fs::create_symlink("target", root / "link");
+    fs::create_symlink("nowhere", root / "dangling");
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0644), 0);
+    fs::create_directory(root / "folder");
+    const struct {
+        const char* name;
+        const char* reason;
+    } refusals[] = {
+        {"link", "a symbolic link, left as it is"},
+        {"dangling", "a symbolic link, left as it is"},
+        {"fifo", "a FIFO, left as it is"},
+        {"folder", "Is a directory"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        ReplaceFile file;
+        EXPECT_FALSE(checkReplace((root / r.name).c_str(), replacePlainFile, &file));
+        EXPECT_STREQ(replaceError(&file), r.reason);
+        EXPECT_EQ(beginReplaceAs((root / r.name).c_str(), "w", replacePlainFile, &file), nullptr);
+        EXPECT_STREQ(replaceError(&file), r.reason);
+    }
+    EXPECT_EQ(readFile(root / "target"), "kept\n");
+    EXPECT_EQ(folderNames(root), (std::set<std::string>{"target", "link", "dangling", "fifo", "folder"}));
+
+    ReplaceFile file;
+    ASSERT_NE(beginReplaceAs((root / "target").c_str(), "w", replacePlainFile, &file), nullptr);
+    std::fputs("new\n", file.stream);
+    ASSERT_TRUE(commitReplace(&file)) << replaceError(&file);
+    EXPECT_EQ(readFile(root / "target"), "new\n");
+}
+
+// A file the run reads is refused under every rule and every name of it.
+TEST_F(SafeFile, ProtectedInputIsNeverReplaced) {
+    writeFile(root / "rkt.par", "parameters\n");
+    fs::create_symlink("rkt.par", root / "link");
+    fs::create_hard_link(root / "rkt.par", root / "hard");
+    ASSERT_TRUE(protectInput((root / "rkt.par").c_str()));
+    EXPECT_FALSE(protectInput((root / "missing").c_str()));
+    for (ReplaceRule rule : {replaceAsBefore, replaceExisting, replaceNothing, replacePlainFile}) {
+        for (const char* name : {"rkt.par", "link", "hard"}) {
+            SCOPED_TRACE(std::string(name) + " under rule " + std::to_string(rule));
+            ReplaceFile file;
+            EXPECT_EQ(beginReplaceAs((root / name).c_str(), "w", rule, &file), nullptr);
+            EXPECT_EQ(file.error, EPERM);
+            std::string reason = replaceError(&file);
+            EXPECT_TRUE(reason == "a file this run reads, left as it is" ||
+                        reason == "the same file as " + (root / "rkt.par").string() + ", which this run reads")
+                << reason;
+        }
+    }
+    clearProtectedInputs();
+    ReplaceFile file;
+    EXPECT_TRUE(replaceWith(root / "hard", "new\n", &file)) << replaceError(&file);
+    EXPECT_EQ(readFile(root / "rkt.par"), "parameters\n");  // the rename leaves the other link
 }
 
 TEST_F(SafeFile, LinkIsReplacedWhereItPoints) {

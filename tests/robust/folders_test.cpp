@@ -76,7 +76,8 @@ void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
 
 class UnwritableFolder : public RootFolder, public ::testing::WithParamInterface<UnwritableCase> {};
 
-TEST_P(UnwritableFolder, ReportSaysSoOnceAndTheRunGoesOn) {
+// Each of the four files named once; the run goes on, and ends with status 1.
+TEST_P(UnwritableFolder, EachFileSaysSoOnceAndTheRunGoesOn) {
     const UnwritableCase& c = GetParam();
     fs::path folder = root / "run";
     if (c.readOnlyMount) {
@@ -97,8 +98,10 @@ TEST_P(UnwritableFolder, ReportSaysSoOnceAndTheRunGoesOn) {
     Outcome run = runRkt(program.c_str(), folder, options);
     ASSERT_FALSE(run.hung);
     ASSERT_EQ(run.signal, 0) << run.err;
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, std::string("rkt: cannot write rkt.out: ") + c.reason + "\n");
+    EXPECT_EQ(run.status, 1);
+    std::string expected;
+    for (const char* name : fileNames) expected += std::string("rkt: cannot write ") + name + ": " + c.reason + "\n";
+    EXPECT_EQ(run.err, expected);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(listFolder(folder), std::set<std::string>{"rkt.par"});
 }
@@ -109,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableFolder,
                          [](const ::testing::TestParamInfo<UnwritableCase>& info) { return info.param.name; });
 
 // A folder that refuses new files but holds a report its user may write: the
-// report is rewritten in place, as a plain open would, and nothing is said.
+// report is rewritten in place, as a plain open would; the charts, which
+// cannot be made there, are named.
 TEST_F(RootFolder, ReportOfOnesOwnInAFolderOfAnotherIsRewrittenInPlace) {
     fs::path folder = root / "run";
     fs::create_directory(folder);
@@ -124,8 +128,9 @@ TEST_F(RootFolder, ReportOfOnesOwnInAFolderOfAnotherIsRewrittenInPlace) {
     if (std::string why = nobodyBlocked(folder); !why.empty()) GTEST_SKIP() << why;
     Outcome run = runRkt(program.c_str(), folder, options);
     ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rkt: cannot write rkt1.gif: Permission denied\nrkt: cannot write rkt2.gif: Permission denied\n"
+                       "rkt: cannot write rkt3.gif: Permission denied\n");
     std::string report = readFile(folder / "rkt.out");
     EXPECT_EQ(report.rfind("  t[s]", 0), 0u);
     EXPECT_EQ(report.substr(report.size() - 4), " Nm\n");
@@ -172,9 +177,9 @@ size_t freePages(const fs::path& point) {
     return ::testing::AssertionSuccess();
 }
 
-// The previous files survive when the new ones do not fit; the GIF writer's
-// error exit gives status 1 and leaves no temporary file; the terminal is
-// given back.
+// The previous files survive when the new ones do not fit; each file that
+// does not fit is named (the charts' words once the picture is gone),
+// status 1, no temporary file; the terminal is given back.
 TEST_P(FullDisk, PreviousFilesSurviveWhatDoesNotFit) {
     const FullDiskCase& c = GetParam();
 
@@ -214,7 +219,13 @@ TEST_P(FullDisk, PreviousFilesSurviveWhatDoesNotFit) {
     ASSERT_FALSE(run.hung);
     ASSERT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, c.room == Room::none ? "rkt: cannot write rkt.out: No space left on device\n" : "");
+    std::string expected;
+    for (const char* name : fileNames) {
+        bool fits = (c.room != Room::none && std::string(name) == "rkt.out") ||
+                    (c.room == Room::reportAndFirstChart && std::string(name) == "rkt1.gif");
+        if (!fits) expected += std::string("rkt: cannot write ") + name + ": No space left on device\n";
+    }
+    EXPECT_EQ(run.err, expected);
 
     EXPECT_EQ(readFile(disk / "rkt.out"), c.room == Room::none ? previous["rkt.out"] : newReport);
     EXPECT_EQ(readFile(disk / "rkt1.gif"), c.room == Room::reportAndFirstChart ? newChart1 : previous["rkt1.gif"]);
