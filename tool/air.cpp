@@ -51,18 +51,7 @@ bool takeAirOption(int code, const char* value, AirOptions& options, std::string
         error = "option code " + std::to_string(code) + " is not an air option";
         return false;
     }
-    int slot = slotOf(code);
-    if (options.given[slot]) {
-        error = nameOf(code) + " is given twice";
-        return false;
-    }
-    if (value == nullptr || *value == '\0') {
-        error = nameOf(code) + " needs a value";
-        return false;
-    }
-    options.given[slot] = true;
-    options.values[slot] = value;
-    return true;
+    return takeOptionValue(nameOf(code), value, options.given[slotOf(code)], options.values[slotOf(code)], error);
 }
 
 std::string airRangeProblem(int code, double value) {

@@ -92,17 +92,21 @@ bool takeAirframeOption(int code, const char* value, AirframeOptions& options, s
         error = "option code " + std::to_string(code) + " is not an airframe option";
         return false;
     }
-    int slot = slotOf(code);
-    if (options.given[slot]) {
-        error = nameOf(code) + " is given twice";
+    return takeOptionValue(nameOf(code), value, options.given[slotOf(code)], options.values[slotOf(code)], error);
+}
+
+bool takeOptionValue(const std::string& name, const char* value, bool& given, std::string& stored,
+                     std::string& error) {
+    if (given) {
+        error = name + " is given twice";
         return false;
     }
     if (value == nullptr || *value == '\0') {
-        error = nameOf(code) + " needs a value";
+        error = name + " needs a value";
         return false;
     }
-    options.given[slot] = true;
-    options.values[slot] = value;
+    given = true;
+    stored = value;
     return true;
 }
 

@@ -135,6 +135,11 @@ struct AirframeOptions {
     std::string values[airframeOptionCount];
 };
 
+// One value of an option kept in a group's given/values slots: "NAME is
+// given twice" or "NAME needs a value" (an empty one) as the error.
+bool takeOptionValue(const std::string& name, const char* value, bool& given, std::string& stored,
+                     std::string& error);
+
 bool isAirframeOption(int code);
 // Takes one option getopt_long returned (`value` is its optarg). False with
 // "--dry-mass is given twice", "--cd needs a value" (an empty value) etc.
