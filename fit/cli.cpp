@@ -9,6 +9,7 @@
 
 #include "fit/fit.h"
 #include "platform/program.h"
+#include "platform/safefile.h"
 
 const char* const fitHelpText =
     "Usage: rkt-fit (--motor-file FILE [--motor NAME] | --motor NAME)\n"
@@ -109,6 +110,11 @@ enum FitOptionCode {
     optionVersion,
     optionMeters,  // shares the slot of --metres
     optionCatalogue,
+    optionTimeUnit,
+    optionTimeTolerance,
+    optionForceFit,
+    optionInspect,
+    optionDragOutput,
     optionEnd
 };
 constexpr int fitOptionCount = optionEnd - optionMotorFile;
@@ -135,6 +141,11 @@ const struct option fitOptions[fitOptionCount] = {
     {"version", no_argument, nullptr, optionVersion},
     {"meters", no_argument, nullptr, optionMeters},
     {"catalogue", required_argument, nullptr, optionCatalogue},
+    {"time-unit", required_argument, nullptr, optionTimeUnit},
+    {"time-tolerance", required_argument, nullptr, optionTimeTolerance},
+    {"force-fit", no_argument, nullptr, optionForceFit},
+    {"inspect", no_argument, nullptr, optionInspect},
+    {"drag-output", required_argument, nullptr, optionDragOutput},
 };
 
 std::string metresText(double value) {
@@ -157,6 +168,11 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         if (code == '?' || code == ':') {
             error = optionErrorMessage(code, optopt, argv[optind - 1], options.data());
             return fitCommandError;
+        }
+        if (code == optionCd) {
+            // The fit finds the Cd from any start: a value given is not needed.
+            settings.cdIgnored = true;
+            continue;
         }
         if (isAirframeOption(code)) {
             if (!takeAirframeOption(code, optarg, settings.airframe, error)) {
@@ -222,6 +238,22 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
                 settings.descent = true;
                 break;
             }
+            case optionTimeUnit:
+                if (!parseTimeUnit(value, settings.choice.timeUnit)) {
+                    error = name + ": '" + value + "' is none of s, ms and min";
+                    return fitCommandError;
+                }
+                break;
+            case optionTimeTolerance:
+                if (!numberOption(name, value, positiveNumber, settings.timeTolerance, error)) return fitCommandError;
+                if (settings.timeTolerance > 100) {
+                    error = name + ": " + value + " is not a percentage from 0 to 100";
+                    return fitCommandError;
+                }
+                break;
+            case optionForceFit: settings.forceFit = true; break;
+            case optionInspect: settings.inspect = true; break;
+            case optionDragOutput: settings.dragOutputFile = value; break;
             case optionHelp: return fitHelp;
             case optionVersion: return fitVersion;
         }
@@ -230,9 +262,56 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         error = "give at most one of --feet and --metres";
         return fitCommandError;
     }
-    if (!airframeFigures(settings.airframe, settings.figures, error)) {
-        return fitCommandError;
+    if (settings.inspect) {
+        // The log alone: its own options, --csv and --site-altitude.
+        const int logOnly[] = {optionTimeColumn, optionAltitudeColumn, optionFeet, optionMetres, optionCsv,
+                               optionInspect, optionTimeUnit};
+        for (int slot = 0; slot < fitOptionCount; ++slot) {
+            bool allowed = false;
+            for (int code : logOnly) allowed = allowed || slot == code - optionMotorFile;
+            if (given[slot] && !allowed) {
+                error = "--inspect reads a log alone: not with " + optionName(options.data(), optionMotorFile + slot);
+                return fitCommandError;
+            }
+        }
+        for (int slot = 0; slot < airframeOptionCount; ++slot) {
+            if (settings.airframe.given[slot] && slot != optionSiteAltitude - optionDiameter) {
+                error = "--inspect reads a log alone: not with " + optionName(options.data(), optionDiameter + slot);
+                return fitCommandError;
+            }
+        }
+        for (int slot = 0; slot < airOptionCount; ++slot) {
+            if (air.given[slot]) {
+                error = "--inspect reads a log alone: not with " + optionName(options.data(), optionTemperature + slot);
+                return fitCommandError;
+            }
+        }
+        if (settings.cdIgnored) {
+            error = "--inspect reads a log alone: not with --cd";
+            return fitCommandError;
+        }
+        if (given[optionFeet - optionMotorFile] && given[optionMetres - optionMotorFile]) {
+            error = "give at most one of --feet and --metres";
+            return fitCommandError;
+        }
+        const int site = optionSiteAltitude - optionDiameter;
+        if (settings.airframe.given[site] &&
+            !numberOption("--site-altitude", settings.airframe.values[site], anyNumber, settings.figures.siteAltitude,
+                          error))
+            return fitCommandError;
+        if (argc - optind != 1) {
+            error = argc == optind ? "--inspect needs a log" : "one log at a time";
+            return fitCommandError;
+        }
+        settings.logFile = argv[optind];
+        return fitRun;
     }
+    if (!settings.airframe.given[optionDrag - optionDiameter]) {
+        // One constant Cd: its value only starts the search.
+        settings.airframe.given[optionCd - optionDiameter] = true;
+        settings.airframe.values[optionCd - optionDiameter] = "0.5";
+    }
+    if (!airframeFigures(settings.airframe, settings.figures, error)) return fitCommandError;
     if (!airChoice(air, settings.air, error)) return fitCommandError;
     if (settings.standardAir && settings.air.given) {
         error = "give --standard-air or the day's air (--temperature, --pressure, --humidity), not both";
@@ -268,8 +347,8 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         error = "--descent, --drogue and --main need a log";
         return fitCommandError;
     }
-    if (settings.show && settings.chartFile.empty()) {
-        error = "--show needs --chart FILE";
+    if (!settings.dragOutputFile.empty() && settings.figures.dragSource.empty()) {
+        error = "--drag-output needs --drag FILE";
         return fitCommandError;
     }
     if (settings.force && settings.outputFile.empty()) {
@@ -278,6 +357,48 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
     }
     return fitRun;
 }
+
+namespace {
+
+// Whether `path` could be written, before any work: a name taken (without
+// `replace`), a folder, a folder that refuses a new file. Nothing is left
+// behind.
+bool outputPossible(const std::string& path, bool replace, std::string& error) {
+    if (path.empty()) return true;
+    static ReplaceFile probe;
+    FILE* file = beginReplaceAs(path.c_str(), "wb", replaceNothing, &probe);
+    if (file != nullptr) {
+        abandonReplace(&probe);
+        return true;
+    }
+    if (probe.error == EEXIST && replace) return true;
+    error = probe.error == EEXIST ? path + " exists (give --force to replace it)"
+                                  : path + ": " + replaceError(&probe);
+    return false;
+}
+
+int runInspect(const FitSettings& settings) {
+    std::string text, error;
+    FlightLog log;
+    if (!readLogFile(settings.logFile, text, error) || !parseLog(text, settings.logFile, settings.choice, log, error)) {
+        printError(error);
+        return 2;
+    }
+    LogInspection inspection;
+    if (!inspectLog(log, settings, inspection, error)) {
+        printError(settings.logFile + ": " + error);
+        return 1;
+    }
+    std::string out = settings.csv ? formatInspectionCsv(inspection, settings.logFile, standardOutputCsv())
+                                   : formatInspection(inspection, settings.logFile);
+    if (!writeStandardOutput(out)) {
+        printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int runFit(int argc, char** argv) {
     startProgram("rkt-fit", 1);
@@ -293,6 +414,8 @@ int runFit(int argc, char** argv) {
             return std::fflush(stdout) == 0 ? 0 : 2;
         case fitRun: break;
     }
+    if (settings.inspect) return runInspect(settings);
+    if (settings.cdIgnored) printError("--cd is not needed and is ignored: the fit finds the Cd from any start");
     const bool table = !settings.figures.dragSource.empty();
     if (table && !readDragFile(settings.figures.dragSource, settings.figures.drag, error)) {
         printError(error);
@@ -318,6 +441,12 @@ int runFit(int argc, char** argv) {
     if (motor == nullptr) {
         printError(settings.motorFile + ": no motor '" + settings.motorName + "'");
         return 2;
+    }
+    // The files to write, before the fit.
+    if (!outputPossible(settings.outputFile, settings.force, error) ||
+        !outputPossible(settings.chartFile, true, error) || !outputPossible(settings.dragOutputFile, true, error)) {
+        printError(error);
+        return 1;
     }
 
     FitReport report{};
@@ -365,6 +494,10 @@ int runFit(int argc, char** argv) {
         }
     }
     report.siteFromPressure = siteAltitudeFromPressure(settings.airframe, report.air.air.pressure, settings.figures);
+    report.siteAssumed = !settings.airframe.given[optionSiteAltitude - optionDiameter] && !report.siteFromPressure;
+    if (report.siteAssumed)
+        printError("no --site-altitude and no pad pressure in the log: the site is taken as 0 m; each 100 m it "
+                   "lies higher makes the fitted drag about 1 % lower than it should be");
     const DayAir* dayAir = flightDayAir(report.air);
 
     double guess = table ? 1.0 : settings.figures.drag.cdValues.front();
@@ -406,6 +539,24 @@ int runFit(int argc, char** argv) {
         report.ascentSamples = report.marks.apogeeIndex - report.marks.liftoffIndex + 1;
     }
 
+    FitCheck fitCheck;
+    checkFit(report, dayAir, fitCheck);
+    report.check = &fitCheck;
+    if (!fitCheck.problems.empty()) {
+        std::string what = settings.apogeeOnly ? std::string() : settings.logFile + ": ";
+        std::string problems;
+        for (const std::string& problem : fitCheck.problems) problems += (problems.empty() ? "" : "; ") + problem;
+        printError(what + "the fit does not hold: " + problems);
+        printError("the likely causes, the likeliest first:");
+        for (size_t i = 0; i < fitCheck.causes.size(); ++i)
+            printError("  " + std::to_string(i + 1) + ". " + fitCheck.causes[i]);
+        if (!settings.forceFit) {
+            printError("--force-fit reports the fit anyway");
+            return 1;
+        }
+        report.fit.flights += fitCheck.flights;
+    }
+
     DescentFit descent{};
     if (settings.descent && report.log != nullptr) {
         LogDescent read;
@@ -420,26 +571,36 @@ int runFit(int argc, char** argv) {
         report.descent = &descent;
     }
 
+    // The report first, whatever becomes of the files.
     int result = 0;
-    if (!settings.outputFile.empty()) {
-        std::string content = formatParameterFile(*motor, motor->file, fitted);
-        if (!writeOutputFile(settings.outputFile, content, settings.force, error)) {
-            printError(error);
-            return 1;
-        }
-    }
     std::string text = settings.csv ? formatCsv(report, standardOutputCsv()) : formatReport(report);
     if (!writeStandardOutput(text)) {
         printError(std::string("standard output: ") + std::strerror(errno ? errno : EIO));
         result = 1;
     }
-    if (!settings.chartFile.empty()) {
+    if (!settings.outputFile.empty()) {
+        std::string content = formatParameterFile(*motor, motor->file, fitted);
+        if (!writeOutputFile(settings.outputFile, content, settings.force, error)) {
+            printError(error);
+            result = 1;
+        }
+    }
+    if (!settings.dragOutputFile.empty()) {
+        std::string content = formatDragTable(
+            fitted.drag, "the drag of " + settings.figures.dragSource + " times " + gridText(report.fit.value) +
+                             ", fitted by rkt-fit to " + (settings.apogeeOnly ? std::string("--apogee") : settings.logFile));
+        if (!writeOutputFile(settings.dragOutputFile, content, true, error)) {
+            printError(error);
+            result = 1;
+        }
+    }
+    if (!settings.chartFile.empty() || settings.show) {
         RasterImage* image = drawFitChart(report);
         if (image == nullptr) {
             printError("no memory for the chart");
             return 1;
         }
-        if (!saveChartGif(image, settings.chartFile, error)) {
+        if (!settings.chartFile.empty() && !saveChartGif(image, settings.chartFile, error)) {
             printError(error);
             result = 1;
         }
