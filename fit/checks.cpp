@@ -82,7 +82,14 @@ void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check) {
                                         table ? lowestPlausibleFactor : lowestPlausibleCd,
                                         table ? highestPlausibleFactor : highestPlausibleCd));
     }
-    if (check.problems.empty()) return;
+    if (!check.problems.empty()) likelyCauses(report, dayAir, check);
+}
+
+void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check) {
+    const FitSettings& settings = *report.settings;
+    const bool table = !settings.figures.dragSource.empty();
+    const char* quantity = table ? "drag factor" : "Cd";
+    const FlightLog* log = report.log;
 
     // 1. The altitude's unit: the other one flown.
     const LengthUnit unit = log != nullptr ? log->unit : unitMetres;
@@ -120,7 +127,7 @@ void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check) {
     }
 
     // 2. The time's unit: the climb's times a unit apart.
-    if (log != nullptr && check.logAscent > 0) {
+    if (log != nullptr && check.logAscent > 0 && std::isfinite(check.modelAscent)) {
         struct Reading {
             TimeUnit unit;
             double factor;  // on the log's times
@@ -130,8 +137,9 @@ void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check) {
         double now = log->timeUnit == timeMilliseconds ? 0.001 : log->timeUnit == timeMinutes ? 60 : 1;
         for (const Reading& reading : readings) {
             if (reading.unit == log->timeUnit) continue;
+            // Within a factor of 2: a log on the wrong clock also finds its pad and lift-off wrong.
             double factor = reading.factor / now;
-            if (!timesAgree(ratio, factor, settings.timeTolerance)) continue;
+            if (!(ratio > factor / 2 && ratio < factor * 2)) continue;
             check.causes.push_back(format("the time unit: the log's %s is read in %s (%s); its climb takes %s, "
                                           "the model's %s: in %s it would take %s (give --time-unit %s)",
                                           quotedLogText(log->timeName).c_str(), timeUnitSymbol(log->timeUnit),

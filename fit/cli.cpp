@@ -506,16 +506,22 @@ int runFit(int argc, char** argv) {
     const char* quantity = table ? "drag factor" : "Cd";
     const std::string check = settings.apogeeOnly ? " (check the motor, the masses and the apogee)"
                                                   : " (check the motor, the masses and the log's unit)";
-    if (status == fitTooLow) {
-        printError("the model cannot reach the measured apogee of " + metresText(report.measuredApogee) +
-                   ": with a " + quantity + " of " + gridText(lowestDrag) + " it climbs only to " +
+    if (status != fitFound) {
+        printError(std::string(status == fitTooLow ? "the model cannot reach" : "the model cannot come down to") +
+                   " the measured apogee of " + metresText(report.measuredApogee) + ": with a " + quantity + " of " +
+                   gridText(status == fitTooLow ? lowestDrag : highestDrag) +
+                   (status == fitTooLow ? " it climbs only to " : " it still climbs to ") +
                    metresText(report.fit.model.h) + check);
-        return 1;
-    }
-    if (status == fitTooHigh) {
-        printError("the model cannot come down to the measured apogee of " + metresText(report.measuredApogee) +
-                   ": with a " + quantity + " of " + gridText(highestDrag) + " it still climbs to " +
-                   metresText(report.fit.model.h) + check);
+        // The causes it may have: the unit, a start in the air, the motor.
+        FitCheck causes{};
+        causes.modelAscent = std::nan("");
+        causes.logAscent = report.log ? report.marks.apogeeTime - report.marks.liftoffTime : std::nan("");
+        likelyCauses(report, dayAir, causes);
+        if (causes.causes.size() > 1) {
+            printError("the likely causes, the likeliest first:");
+            for (size_t i = 0; i < causes.causes.size(); ++i)
+                printError("  " + std::to_string(i + 1) + ". " + causes.causes[i]);
+        }
         return 1;
     }
 

@@ -386,7 +386,7 @@ struct FitReport {
 // does not, the likely causes are named, the likeliest first, each with its
 // figures: the altitude unit (named when the other unit, m for ft, ft for m,
 // gives a fit that holds), the time unit (when the times are a factor of
-// 1000 or 60 apart), a log that does not start on the ground (no pad samples
+// about 1000 or 60 apart, within a factor of 2), a log that does not start on the ground (no pad samples
 // and a climb faster than 30 m/s from its first), and always last the motor
 // and the masses.
 
@@ -405,6 +405,9 @@ double modelAscentTime(const Trajectory& path, const Apogee& apogee, double lift
 
 // Checks report.fit (found) against the log; flies what the causes need.
 void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check);
+// The causes alone, for a fit that failed another way (check.logAscent
+// and check.modelAscent set, NaN where not known).
+void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check);
 
 // ---- what a log tells without a rocket (--inspect) ----
 
