@@ -126,14 +126,14 @@ struct FlightLog {
     std::vector<double> t;  // s, never falling
     std::vector<double> h;  // m, as the altimeter gives it (pad level not taken off)
     std::string timeName, altitudeName;  // the header's names, as written ("column 1" without one)
-    LengthUnit unit;                     // of the file's altitude column
+    LengthUnit unit = unitUnknown;       // of the file's altitude column
     std::string unitReason;              // "the header", "the pressure column", "--feet", ...
-    TimeUnit timeUnit;                   // of the file's time column
+    TimeUnit timeUnit = timeSeconds;     // of the file's time column
     std::string timeReason;              // "the header", "--time-unit", "its steps: ...", ...
     std::string format;                  // the maker's format told by the header, "" for none
-    char separator;                      // ',', ';', '\t' or ' '
-    bool decimalComma, headerless, unitsRow;
-    bool aboveGround;                    // the column is a height above the pad (0 at the pad)
+    char separator = ',';                // ',', ';', '\t' or ' '
+    bool decimalComma = false, headerless = false, unitsRow = false;
+    bool aboveGround = false;            // the column is a height above the pad (0 at the pad)
     std::vector<std::string> notes;      // what a reader should know: "time read as ms by its steps"
     // The air columns, when the header has them (the first name with
     // "press", the first with the word "temperature" or "temp"): a value a
@@ -141,7 +141,7 @@ struct FlightLog {
     // units from a units row, "" for none.
     std::string pressureName, temperatureName, pressureUnit, temperatureUnit;
     std::vector<double> pressure, temperature;
-    bool altos;  // the AltOS format: pressure in Pa, temperature in C
+    bool altos = false;  // the AltOS format: pressure in Pa, temperature in C
 };
 
 // At most this many samples within 0.5 s (10,000 a second).
