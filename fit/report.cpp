@@ -206,8 +206,8 @@ std::string formatReport(const FitReport& report) {
         const Airframe scaled = figuresWithDrag(settings.figures, true, fit.value);
         std::string rows;
         for (size_t i = 0; i < scaled.drag.machValues.size(); ++i)
-            rows += format("%s%s %s", i == 0 ? "" : (i % 4 == 0 ? ",\n             " : ", "),
-                           formatNumber(scaled.drag.machValues[i]).c_str(), formatNumber(scaled.drag.cdValues[i]).c_str());
+            rows += format("%s%g %.4g", i == 0 ? "" : (i % 4 == 0 ? ",\n             " : ", "),
+                           scaled.drag.machValues[i], scaled.drag.cdValues[i]);
         out += "Drag table   (Mach Cd) " + rows + "\n";
     }
     out += format("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,

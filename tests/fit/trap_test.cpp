@@ -277,6 +277,18 @@ TEST_F(FitTraps, EveryExportIsReadWithNoOptionToTheSourcesCd) {
     EXPECT_NEAR(fittedValue(bareRun.out), cd, 0.001 * cd) << bareRun.out;
 }
 
+TEST_F(FitTraps, TheScaledDragTableFliesBackToAFactorOfOne) {
+    const std::vector<std::string> rocket{"--diameter", "104", "--dry-mass", "8.219", "--site-altitude", "150"};
+    const std::string log = readFile(flights + "/cavour_altimeter.csv");
+    writeFile(root / "drag.txt", "0 0.4\n0.8 0.45\n1.2 0.6\n");
+    ProgramRun first = fit("Cesaroni_3618L995-P.eng", rocket, "log.csv", log, {"--drag", "drag.txt", "--drag-output", "fitted.txt"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Drag table   (Mach Cd) 0 0.4264, 0.8 0.4797, 1.2 0.6396"), std::string::npos) << first.out;
+    ProgramRun again = fit("Cesaroni_3618L995-P.eng", rocket, "log.csv", log, {"--drag", "fitted.txt"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Drag factor  1.000;"), std::string::npos) << again.out;
+}
+
 TEST_F(FitTraps, InspectTellsWhatALogHoldsWithoutARocket) {
     struct Case {
         const char* file;
