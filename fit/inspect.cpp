@@ -74,7 +74,7 @@ std::string formatInspection(const LogInspection& inspection, const std::string&
     const FlightMarks& marks = inspection.marks;
     const double perUnit = metresPer(log.unit);
     std::string out = "Log          " + terminalText(fileName) + "\n";
-    out += format("             %zu samples in columns separated by %s%s%s%s\n", log.t.size(),
+    out += format("             %s samples in columns separated by %s%s%s%s\n", std::to_string(log.t.size()).c_str(),
                   separatorName(log.separator), log.decimalComma ? ", decimal commas" : "",
                   log.headerless ? ", no header row" : "", log.unitsRow ? ", a row of units" : "");
     if (!log.format.empty()) out += "Format       " + log.format + ", told by its header\n";
@@ -105,7 +105,7 @@ std::string formatInspection(const LogInspection& inspection, const std::string&
         out += format("Pad          0 m, the column's zero: the log starts in the air, %.1f m above the pad\n",
                       log.h[0]);
     else if (marks.padSamples > 0)
-        out += "Pad          " + pad + format(" on the log's scale, the median of %zu samples\n", marks.padSamples);
+        out += "Pad          " + pad + format(" on the log's scale, the median of %s samples\n", std::to_string(marks.padSamples).c_str());
     else
         out += "Pad          " + pad + " on the log's scale, its first sample (it starts at lift-off)\n";
     if (std::isnan(inspection.siteAltitude))

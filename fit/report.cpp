@@ -227,7 +227,7 @@ std::string formatReport(const FitReport& report) {
         for (const std::string& problem : report.check->problems) out += "  - " + problem + "\n";
         out += "The likely causes, the likeliest first:\n";
         for (size_t i = 0; i < report.check->causes.size(); ++i)
-            out += format("  %zu. %s\n", i + 1, report.check->causes[i].c_str());
+            out += format("  %s. %s\n", std::to_string(i + 1).c_str(), report.check->causes[i].c_str());
     }
     if (report.log != nullptr && report.rms > roughAscent * report.measuredApogee) {
         out += format("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
