@@ -47,7 +47,7 @@ double padMedian(const std::vector<double>& column, const FlightLog& log, const 
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::string quoted(const std::string& name) { return "'" + terminalText(name) + "'"; }
+std::string quoted(const std::string& name) { return quotedLogText(name); }
 
 std::string figure(double value, const char* pattern) {
     char text[64];
@@ -63,7 +63,7 @@ bool logPadAir(const FlightLog& log, const FlightMarks& marks, LogAir& air, std:
 
     if (!log.pressureName.empty()) {
         double raw = padMedian(log.pressure, log, marks, samples);
-        std::vector<std::string> words = lowerWords(log.pressureName);
+        std::vector<std::string> words = lowerWords(log.pressureName + " " + log.pressureUnit);
         double toHpa = 0;
         const char* unit = "";
         std::string reason = "the header";
@@ -94,7 +94,7 @@ bool logPadAir(const FlightLog& log, const FlightMarks& marks, LogAir& air, std:
 
     if (!log.temperatureName.empty()) {
         double raw = padMedian(log.temperature, log, marks, samples);
-        std::vector<std::string> words = lowerWords(log.temperatureName);
+        std::vector<std::string> words = lowerWords(log.temperatureName + " " + log.temperatureUnit);
         bool fahrenheit = false;
         std::string reason = "the header";
         if (hasAny(words, {"f", "degf", "fahrenheit"})) fahrenheit = true;

@@ -11,37 +11,57 @@
 //   flyTrajectory, ascentRms -> the model's altitude beside the log's
 //   formatReport / formatCsv, drawFitChart, formatParameterFile (tool.h)
 //
-// Logs: CSV (a comma in the header row) or text whose fields are separated
-// by tabs or blanks, with a header row naming the columns. Lines before the
-// header row are skipped: the header is the first line that names a time and
-// an altitude column; a '#' before its first name is dropped. Fields may be
-// quoted with '"'. A row whose chosen fields are empty is skipped (a channel
-// that logs less often); a field that is not a number is an error.
-//   Time: a column named "time", "t", "ts", "sec", "seconds" or "flight
-//   time" (any case, '_' or '-' for the blank, a unit in brackets or after a
-//   '_' allowed); "ms" in its unit means milliseconds. With several time
-//   columns, each one is the clock of the columns after it.
+// Logs: CSV, or text whose fields are separated by ';' (then decimal commas
+// are read too), tabs or blanks, with a header row naming the columns, or
+// without one when --time-column N and --altitude-column N choose columns by
+// number. Lines before the header row are skipped: the header is the first
+// line that names a time and an altitude column; a '#' before its first name
+// is dropped. A row under the header in which no field is a number is a row
+// of units ("s", "ft", "[m]"). Fields may be quoted with '"'. A row whose
+// chosen fields are empty is skipped (a channel that logs less often); a
+// field that is not a number is an error.
+//   Time: a column named "time", "t", "ts", "sec", "seconds", "elapsed",
+//   "flight time" or "elapsed time" (any case, '_' or '-' for the blank, a
+//   unit in brackets or after a '_' allowed). Its unit: --time-unit, else
+//   the header's or the units row's ("s", "sec", "ms", "min"; another in
+//   brackets is refused), else seconds, unless the steps say milliseconds:
+//   a median step of 5 or more with a climb that in seconds would be slower
+//   than 1 m/s (then a note says so). With several time columns, each one is
+//   the clock of the columns after it.
 //   Altitude, the first kind found: "height" (AltOS: above the pad), then a
-//   name with "agl" (above ground level), then one with "altitude" or "alt".
-//   Names with "gps", "max", "asl" or "rate" are passed over. Two different
-//   names of the best kind cannot be told apart: the log is refused with
-//   what was found; the same name repeated takes its first column.
-//   Unit of the altitude: "ft", "feet", "foot" in the name or its brackets
-//   are feet; "m", "meters", "metres" are metres. When the name says nothing:
-//   AltOS's "height" and CATS's "filtered_altitude_AGL" are metres; a column
-//   of pressure (a name with "press", in Pa or hPa) tells metres from feet by
-//   the barometric height of the highest sample; else the log is refused
-//   until --feet or --metres settles it. LogChoice overrides every guess.
+//   name with "agl" (above ground level; Entacore AIM's "Pressure AGL" too),
+//   then one with "altitude" or "alt"; of a raw and a filtered one of the
+//   same kind ("Alt" and "Filt_Alt") the raw, which the running median
+//   smooths without a filter's lag. Names with "gps", "max", "asl" or
+//   "rate" are passed over. Two different names of the best kind cannot be
+//   told apart: the log is refused with what was found; the same name
+//   repeated takes its first column.
+//   Unit of the altitude: "ft", "feet", "foot", "m", "metres", "km", "kft"
+//   in the name, its brackets or the units row. When they say nothing: the
+//   makers' fixed units, told by the header (AltOS's "height" and CATS's
+//   "filtered_altitude_AGL" are metres, PerfectFlite and Eggtimer write
+//   feet, Entacore AIM metres); then a column of pressure (a name with
+//   "press", in Pa or hPa) tells metres from feet by the barometric height of
+//   the highest sample; else the log is refused until --feet or --metres
+//   settles it. LogChoice overrides every guess.
 //
 // The marks (all on the log's own clock):
-//   lift-off: the first sample 10 m above the pad;
+//   lift-off: the first sample of a run that stays liftoffHeight above the
+//     pad for 0.5 s and at least 3 samples, so that one spike on the pad
+//     does not count;
 //   pad level: the median of the samples more than 0.5 s before lift-off
-//     (the first sample when there are none: a log that starts at lift-off).
-//     The lift-off is searched again from the pad level until both agree;
+//     (the first sample when there are none: a log that starts at lift-off;
+//     but 0 for a height above the pad whose first sample is more than
+//     liftoffHeight up: the log starts in the air). The lift-off is
+//     searched again from the pad level until both agree;
 //   apogee: the highest point of a running median over 0.5 s (0.25 s either
-//     side), so that one sample kicked by an ejection charge does not count,
-//     and only once the smoothed altitude falls again by at least 5 m or
-//     0.5 % of it: a log that ends while climbing shows no apogee.
+//     side, and at least the samples either side at any rate), so that one
+//     sample kicked by an ejection charge does not count, and only once the
+//     smoothed altitude falls again by at least 5 m or 0.5 % of it: a log
+//     that ends while climbing shows no apogee. A rise of the median of at
+//     least as much within 1 s, after a top it had already passed, that falls
+//     back by half of it within 1 s is an ejection kick: it is left out and
+//     the apogee is the top before it.
 //   A log whose running median never rises liftoffHeight above the pad has
 //   no lift-off, whatever single samples do. The ascent is the samples from
 //   lift-off to apogee.
@@ -76,29 +96,52 @@
 // "PATH: reason" when it cannot be read.
 bool readLogFile(const std::string& path, std::string& text, std::string& error);
 
-enum LengthUnit { unitUnknown, unitMetres, unitFeet };
+enum LengthUnit { unitUnknown, unitMetres, unitFeet, unitKilometres, unitKilofeet };
+double metresPer(LengthUnit unit);
+const char* unitSymbol(LengthUnit unit);  // "m", "ft", "km", "kft"
 
-// What the command line settles; empty names and unitUnknown leave it to the
-// header. A column is named as the header writes it (any case) or by its
-// number from 1.
+enum TimeUnit { timeUnknown, timeSeconds, timeMilliseconds, timeMinutes };
+const char* timeUnitSymbol(TimeUnit unit);  // "s", "ms", "min"
+// "s", "sec", "ms", "min" and their long names; false for anything else.
+bool parseTimeUnit(const std::string& text, TimeUnit& unit);
+
+// What the command line settles; empty names and the unknown units leave it
+// to the header. A column is named as the header writes it (any case) or by
+// its number from 1.
 struct LogChoice {
     std::string timeColumn;
     std::string altitudeColumn;
     LengthUnit unit = unitUnknown;
+    TimeUnit timeUnit = timeUnknown;
 };
+
+// A column chosen by its number ("2"), not by a name.
+bool choiceIsNumber(const std::string& choice);
+
+// A text from a log for a message: through terminalText, in single quotes,
+// cut to 80 characters ("...").
+std::string quotedLogText(const std::string& text);
 
 struct FlightLog {
     std::vector<double> t;  // s, never falling
     std::vector<double> h;  // m, as the altimeter gives it (pad level not taken off)
-    std::string timeName, altitudeName;  // the header's names, as written
-    LengthUnit unit;                     // of the file's altitude column
+    std::string timeName, altitudeName;  // the header's names, as written ("column 1" without one)
+    LengthUnit unit = unitUnknown;       // of the file's altitude column
     std::string unitReason;              // "the header", "the pressure column", "--feet", ...
+    TimeUnit timeUnit = timeSeconds;     // of the file's time column
+    std::string timeReason;              // "the header", "--time-unit", "its steps: ...", ...
+    std::string format;                  // the maker's format told by the header, "" for none
+    char separator = ',';                // ',', ';', '\t' or ' '
+    bool decimalComma = false, headerless = false, unitsRow = false;
+    bool aboveGround = false;            // the column is a height above the pad (0 at the pad)
+    std::vector<std::string> notes;      // what a reader should know: "time read as ms by its steps"
     // The air columns, when the header has them (the first name with
     // "press", the first with the word "temperature" or "temp"): a value a
-    // sample, in the file's unit, NaN where its row gives no number.
-    std::string pressureName, temperatureName;
+    // sample, in the file's unit, NaN where its row gives no number; their
+    // units from a units row, "" for none.
+    std::string pressureName, temperatureName, pressureUnit, temperatureUnit;
     std::vector<double> pressure, temperature;
-    bool altos;  // the AltOS format: pressure in Pa, temperature in C
+    bool altos = false;  // the AltOS format: pressure in Pa, temperature in C
 };
 
 // At most this many samples within 0.5 s (10,000 a second).
@@ -125,7 +168,8 @@ constexpr double liftoffHeight = 10;     // m above the pad
 constexpr double padMargin = 0.5;        // s before lift-off where the pad run ends
 constexpr double medianHalfWidth = 0.25; // s either side of a sample
 
-// The median of the samples within halfWidth of each sample's time.
+// The median of the samples within halfWidth of each sample's time, and at
+// least of the samples either side of it.
 std::vector<double> runningMedian(const std::vector<double>& t, const std::vector<double>& h, double halfWidth);
 
 struct FlightMarks {
@@ -137,6 +181,9 @@ struct FlightMarks {
     size_t apogeeIndex;
     double apogee;          // m above the pad, the highest smoothed value
     double apogeeTime;      // s, log clock
+    bool startsInAir = false;  // a height above the pad whose first sample is far above it
+    int kicks = 0;             // ejection kicks left out after the apogee
+    double kickTime = 0, kickRise = 0;  // the last one's top (s, log clock) and rise (m)
 };
 
 // false with "no lift-off: ..." or "no apogee: ..." (status 1).
@@ -293,6 +340,11 @@ struct FitSettings {
     bool force = false, csv = false, show = false;
     bool descent = false;            // --descent (or a --drogue / --main diameter)
     double drogueDiameter = std::nan(""), mainDiameter = std::nan("");  // mm
+    double timeTolerance = 20;       // %, --time-tolerance
+    bool forceFit = false;           // --force-fit: report a fit that fails its checks
+    bool cdIgnored = false;          // --cd was given: not needed, ignored
+    bool inspect = false;            // --inspect LOG: what the log tells, no fit
+    std::string dragOutputFile;      // --drag-output: the scaled drag table
 };
 
 enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };
@@ -301,6 +353,8 @@ enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };
 // fitCommandError with a usage message (status 2). Files are not read here.
 FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error);
 extern const char* const fitHelpText;
+
+struct FitCheck;
 
 // Everything the report says.
 struct FitReport {
@@ -321,7 +375,68 @@ struct FitReport {
     std::string temperatureFrom, pressureFrom;  // "--temperature", "the log's ...", "" for the ISA's
     bool airFromLog;                            // a figure is the log's, over marks.padSamples
     bool siteFromPressure;                      // the site's altitude is the pad pressure's
+    bool siteAssumed;                           // neither --site-altitude nor a pad pressure: 0 m
+    const FitCheck* check;                      // the checks; with --force-fit they may have failed
 };
+
+// ---- the checks of a fit ----
+//
+// A fit holds when the model's time from lift-off to apogee lies within
+// --time-tolerance of the log's and the value is a plausible one. When it
+// does not, the likely causes are named, the likeliest first, each with its
+// figures: the altitude unit (named when the other unit, m for ft, ft for m,
+// gives a fit that holds), the time unit (when the times are a factor of
+// about 1000 or 60 apart, within a factor of 2), a log that does not start on the ground (no pad samples
+// and a climb faster than 30 m/s from its first), and always last the motor
+// and the masses.
+
+constexpr double lowestPlausibleCd = 0.1, highestPlausibleCd = 2;
+constexpr double lowestPlausibleFactor = 0.2, highestPlausibleFactor = 4;
+
+struct FitCheck {
+    double logAscent, modelAscent;        // s from lift-off to apogee; NaN with --apogee
+    std::vector<std::string> problems;    // what failed, with figures; empty: the fit holds
+    std::vector<std::string> causes;      // the likely causes, likeliest first
+    int flights;                          // flown to find the causes
+};
+
+// The model's time from passing `liftoffAltitude` to its apogee.
+double modelAscentTime(const Trajectory& path, const Apogee& apogee, double liftoffAltitude);
+
+// Checks report.fit (found) against the log; flies what the causes need.
+void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check);
+// The causes alone, for a fit that failed another way (check.logAscent
+// and check.modelAscent set, NaN where not known).
+void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check);
+
+// ---- what a log tells without a rocket (--inspect) ----
+
+struct LogInspection {
+    const FlightLog* log;
+    FlightMarks marks;
+    LogAir air;
+    bool airRead;              // logPadAir succeeded
+    std::string airProblem;    // its message when not
+    double siteAltitude;       // m; NaN when neither given nor from the pad pressure
+    std::string siteFrom;      // "--site-altitude", "the pad pressure"
+    double samplesPerSecond;   // the median step's rate, over the ascent and over the rest
+    double ascentRate, descentRate;
+    LogDescent descent;
+    bool descentRead;
+    std::string descentProblem;
+};
+
+// What the log tells: the marks (false with their message), the pad air,
+// the site and the way down.
+bool inspectLog(const FlightLog& log, const FitSettings& settings, LogInspection& inspection, std::string& error);
+std::string formatInspection(const LogInspection& inspection, const std::string& fileName);
+// RFC 4180, CRLF: one row of names and one of values.
+std::string formatInspectionCsv(const LogInspection& inspection, const std::string& fileName,
+                                CsvDestination destination);
+
+// The drag table as a drag file (motor.h's parseDragTable reads it back to
+// the same numbers), with a comment line naming where it came from.
+std::string formatDragTable(const DragRows& drag, const std::string& comment);
 
 std::string formatReport(const FitReport& report);
 // RFC 4180, CRLF: a header row and one row of the figures; the log's name
@@ -341,6 +456,7 @@ constexpr double roughAscent = 0.02;
 RasterImage* drawFitChart(const FitReport& report);
 
 // rkt-fit: 0 on a fit; 1 for a log without lift-off or apogee, an apogee out
-// of reach, or output that could not be written; 2 for a bad command line
-// or a file that cannot be read.
+// of reach, a fit that fails its checks (without --force-fit), or output
+// that could not be written; 2 for a bad command line or a file that cannot
+// be read.
 int runFit(int argc, char** argv);

@@ -10,7 +10,7 @@
 const char* const fitCsvHeader =
     "log,samples,pad_level_m,liftoff_log_s,liftoff_height_m,model_liftoff_s,apogee_m,apogee_s,drag,value,"
     "band_low,band_high,band_low_open,band_high_open,altimeter_error_pct,model_apogee_m,model_apogee_s,"
-    "apogee_change_10pct,ascent_rms_m,ascent_samples,flights";
+    "apogee_change_10pct,ascent_rms_m,ascent_samples,flights,checks";
 
 namespace {
 
@@ -139,22 +139,36 @@ std::string formatReport(const FitReport& report) {
         out += format("Log          %s\n"
                       "             %s samples; time '%s', altitude '%s' in %s (the unit from %s)\n",
                       terminalText(settings.logFile).c_str(), std::to_string(log.t.size()).c_str(), terminalText(log.timeName).c_str(),
-                      terminalText(log.altitudeName).c_str(), log.unit == unitFeet ? "ft" : "m",
+                      terminalText(log.altitudeName).c_str(), unitSymbol(log.unit),
                       terminalText(log.unitReason).c_str());
-        if (marks.padSamples > 0) {
-            out += format("Pad          %.2f m on the log's scale, the median of %s samples before lift-off\n",
-                          marks.padLevel, std::to_string(marks.padSamples).c_str());
+        if (log.timeReason != "no unit given: seconds")
+            out += format("             time in %s (the unit from %s)\n", timeUnitSymbol(log.timeUnit),
+                          terminalText(log.timeReason).c_str());
+        for (const std::string& note : log.notes) out += "Note         " + terminalText(note) + "\n";
+        std::string pad = log.unit == unitMetres ? format("%.2f m", marks.padLevel)
+                                                 : format("%.2f %s (%.2f m)", marks.padLevel / metresPer(log.unit),
+                                                          unitSymbol(log.unit), marks.padLevel);
+        if (marks.startsInAir) {
+            out += format("Pad          0 m, the column's zero: the log starts in the air, %.1f m above the\n"
+                          "             pad at its first sample (cut, or the altimeter started late)\n",
+                          log.h[0]);
+        } else if (marks.padSamples > 0) {
+            out += format("Pad          %s on the log's scale, the median of %s samples before lift-off\n",
+                          pad.c_str(), std::to_string(marks.padSamples).c_str());
         } else {
-            out += format("Pad          %.2f m on the log's scale, its first sample (it starts at lift-off)\n",
-                          marks.padLevel);
+            out += format("Pad          %s on the log's scale, its first sample (it starts at lift-off)\n",
+                          pad.c_str());
         }
-        out += format("Lift-off     %.3f s on the log's clock: the first sample %.0f m above the pad (%.1f m);\n"
-                      "             the model passes %.1f m at %.3f s after ignition\n",
+        out += format("Lift-off     %.3f s on the log's clock: the first sample to stay %.0f m above the\n"
+                      "             pad (%.1f m); the model passes %.1f m at %.3f s after ignition\n",
                       marks.liftoffTime, liftoffHeight, marks.liftoffAltitude, marks.liftoffAltitude,
                       marks.liftoffTime + report.clockShift);
         out += format("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the\n"
                       "             log's clock), the top of a running median over %.1f s\n",
                       report.measuredApogee, report.measuredApogeeTime, marks.apogeeTime, 2 * medianHalfWidth);
+        if (marks.kicks > 0)
+            out += format("             (an ejection kick of %.1f m at %.2f s on the log's clock left out)\n",
+                          marks.kickRise, marks.kickTime);
     } else {
         out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
     }
@@ -167,11 +181,15 @@ std::string formatReport(const FitReport& report) {
                        : std::string(" (the log's first sample)");
         out += "\n";
         if (report.siteFromPressure)
-            out += "             site altitude " + groupedMetres(settings.figures.siteAltitude) +
-                   ", the pad pressure's in the standard atmosphere\n";
+            out += "             site " + groupedMetres(settings.figures.siteAltitude) +
+                   format(" from the pad pressure %.1f hPa (the standard atmosphere)\n", report.air.air.pressure);
         if (!report.temperatureFrom.empty()) out += "             temperature: " + report.temperatureFrom + "\n";
         if (!report.pressureFrom.empty()) out += "             pressure: " + report.pressureFrom + "\n";
     }
+    if (report.siteAssumed)
+        out += "Site         0 m assumed: no --site-altitude and no pad pressure; each 100 m the\n"
+               "             site lies higher makes the " + std::string(table ? "factor" : "Cd") +
+               " about 1 % lower than it should be\n";
     std::string band = format("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
                               gridText(fit.bandHigh).c_str(), fit.bandHighOpen ? " or more" : "");
     const std::string tenPercent = table ? "a 10 % larger factor" : "10 % more Cd";
@@ -183,6 +201,14 @@ std::string formatReport(const FitReport& report) {
     } else {
         out += format("Fitted Cd    %s; %s for an apogee %g %% higher or lower\n", gridText(fit.value).c_str(),
                       band.c_str(), settings.altimeterError);
+    }
+    if (table) {
+        const Airframe scaled = figuresWithDrag(settings.figures, true, fit.value);
+        std::string rows;
+        for (size_t i = 0; i < scaled.drag.machValues.size(); ++i)
+            rows += format("%s%g %.4g", i == 0 ? "" : (i % 4 == 0 ? ",\n             " : ", "),
+                           scaled.drag.machValues[i], scaled.drag.cdValues[i]);
+        out += "Drag table   (Mach Cd) " + rows + "\n";
     }
     out += format("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,
                   fit.model.t, tenPercent.c_str(), fit.tenPercentChange);
@@ -196,6 +222,13 @@ std::string formatReport(const FitReport& report) {
     out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
            "into the wind, climbs less than a vertical one, so this is an effective " +
            std::string(table ? "drag" : "Cd") + "\nfor rkt's vertical model: it carries the tilt too.\n";
+    if (report.check != nullptr && !report.check->problems.empty()) {
+        out += "\nTHE CHECKS FAILED; reported anyway (--force-fit):\n";
+        for (const std::string& problem : report.check->problems) out += "  - " + problem + "\n";
+        out += "The likely causes, the likeliest first:\n";
+        for (size_t i = 0; i < report.check->causes.size(); ++i)
+            out += format("  %s. %s\n", std::to_string(i + 1).c_str(), report.check->causes[i].c_str());
+    }
     if (report.log != nullptr && report.rms > roughAscent * report.measuredApogee) {
         out += format("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
                       "another shape than the flight's (a tilted or turning flight, a motor that\n"
@@ -223,10 +256,16 @@ std::string formatReport(const FitReport& report) {
     if (!settings.catalogue.empty()) motor.push_back(optionWords("catalogue", settings.catalogue));
     if (!settings.motorName.empty()) motor.push_back(optionWords("motor", settings.motorName));
     if (table) {
-        out += format("\nTo use it: multiply the Cd column of %s by %s and give the new table\n"
-                      "to rkt-par and rkt-guide with --drag%s.\n",
-                      terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
-                      settings.outputFile.empty() ? "" : "; the rkt.par written holds it already");
+        if (settings.dragOutputFile.empty())
+            out += format("\nTo use it: give the table above (the Cd column of %s times %s)\n"
+                          "to rkt-par and rkt-guide with --drag%s; --drag-output FILE writes it.\n",
+                          terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
+                          settings.outputFile.empty() ? "" : " (the rkt.par written holds it)");
+        else
+            out += format("\nTo use it: give %s, written with the table above, to rkt-par and\n"
+                          "rkt-guide with --drag%s.\n",
+                          terminalText(settings.dragOutputFile).c_str(),
+                          settings.outputFile.empty() ? "" : " (the rkt.par written holds it)");
     } else {
         std::vector<std::string> airframe = airframeWords(report, optionWords("cd", gridText(fit.value)));
         std::vector<std::string> par = motor;
@@ -274,6 +313,7 @@ std::string formatCsv(const FitReport& report, CsvDestination destination) {
     fields.push_back(withLog ? csvNumber(report.rms, "%.3f") : std::string());
     fields.push_back(withLog ? std::to_string(report.ascentSamples) : std::string());
     fields.push_back(std::to_string(fit.flights));
+    fields.push_back(report.check != nullptr && !report.check->problems.empty() ? "failed" : "passed");
     std::string out = std::string(fitCsvHeader) + "\r\n";
     for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
     return out + "\r\n";

@@ -266,8 +266,8 @@ void checkFit(const std::vector<std::string>& field, bool table) {
     report.rms = table ? 40 : 1;
     report.ascentSamples = 2;
     checkShownLines("the fit's report", formatReport(report), "\n");
-    const std::vector<bool> text = {true, false, false, false, false, false, false, false, true, false, false,
-                                    false, false, false, false, false, false, false, false, false, false};
+    const std::vector<bool> text = {true,  false, false, false, false, false, false, false, true, false, false,
+                                    false, false, false, false, false, false, false, false, false, false, true};
     for (CsvDestination destination : {csvToFile, csvToTerminal})
         checkCsv("the fit's CSV", formatCsv(report, destination), 1, text, destination);
 }

@@ -108,7 +108,7 @@ class FitAir : public ScratchFolder {
 protected:
     ProgramRun fit(std::vector<std::string> more) {
         std::vector<std::string> arguments{"--motor-file", flights + "/Cesaroni_7579M1520-P.eng", "--diameter",
-                                           "139.7", "--dry-mass", "13.93", "--cd", "0.5"};
+                                           "139.7", "--dry-mass", "13.93"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return runProgram(RKT_FIT_PATH, root, arguments);
     }
@@ -124,8 +124,8 @@ TEST_F(FitAir, TheLogsAirThinsTheModelsAirAndRaisesTheFittedCd) {
     const std::string log = flights + "/prometheus_2022_TeleMetrum.csv";
     ProgramRun day = fit({log});
     ASSERT_EQ(day.status, 0) << day.err;
-    EXPECT_EQ(lineOf(day.out, "Air"), "Air          34.0 C, 864.3 hPa at the pad (the log's medians over 76 pad samples)");
-    EXPECT_NE(day.out.find("site altitude 1,321 m, the pad pressure's"), std::string::npos) << day.out;
+    EXPECT_EQ(lineOf(day.out, "Air"), "Air          34.0 C, 864.3 hPa at the pad (the log's medians over 82 pad samples)");
+    EXPECT_NE(day.out.find("site 1,321 m from the pad pressure 864.3 hPa"), std::string::npos) << day.out;
     EXPECT_NE(day.out.find("temperature: the log's 'temperature' in C (the AltOS format)"), std::string::npos);
     EXPECT_NE(day.out.find("--site-altitude 1321"), std::string::npos) << day.out;
 

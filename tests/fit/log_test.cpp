@@ -90,7 +90,7 @@ TEST(LogFormats, BadLogsAreRefusedWithWhatWasFound) {
     for (int i = 0; i <= 5000; ++i) crowded += "1,0\n";
     const BadCase cases[] = {
         {"more samples than any altimeter takes", crowded, "log.csv: more than 5000 samples within 0.5 s at 1 s"},
-        {"no header", "0,0\n0.1,5\n0.2,9\n", "log.csv: no header row naming a time and an altitude column"},
+        {"no header", "0,0\n0.1,5\n0.2,9\n", "log.csv: no header row: the first line holds numbers only"},
         {"a header without altitude", "time,pressure\n0,1000\n", "the first line has 'time', 'pressure'"},
         {"text in the numbers", "time,altitude (m)\n0,0\n0.1,abc\n", "log.csv:3: altitude 'abc' is not a number"},
         {"a time beyond the doubles", "time,altitude (m)\n0,0\n1e999,4\n", "log.csv:3: time '1e999' is not a number"},
@@ -208,12 +208,14 @@ TEST(RealFlights, EveryLogGivesItsLiftoffAndApogee) {
         const char* altitudeName;
         double liftoffTime;  // s, log clock
         double apogee;       // m above the pad
+        int kicks;           // ejection kicks left out after the apogee
     };
+    // The RRC3's pressure rises 63 m 1.7 s after its apogee: a kick, not the top.
     const Flight logs[] = {
-        {"prometheus_2022_TeleMetrum.csv", "height", 0.57, 3891.8},
-        {"juno3_RRC3.csv", "altitude", 0.75, 3179.1},
-        {"cavour_altimeter.csv", "altitude[m]", 0.40, 2787.0},
-        {"halcyon_CATS.csv", "filtered_altitude_AGL", 0.28, 3469.5},
+        {"prometheus_2022_TeleMetrum.csv", "height", 0.63, 3891.8, 0},
+        {"juno3_RRC3.csv", "altitude", 0.75, 3150.2, 1},
+        {"cavour_altimeter.csv", "altitude[m]", 0.40, 2787.0, 0},
+        {"halcyon_CATS.csv", "filtered_altitude_AGL", 0.28, 3469.5, 0},
     };
     for (const Flight& flight : logs) {
         SCOPED_TRACE(flight.file);
@@ -227,8 +229,11 @@ TEST(RealFlights, EveryLogGivesItsLiftoffAndApogee) {
         ASSERT_TRUE(findFlightMarks(log, marks, error)) << error;
         EXPECT_NEAR(marks.liftoffTime, flight.liftoffTime, 1e-9);
         EXPECT_NEAR(marks.apogee, flight.apogee, 0.1);
+        EXPECT_EQ(marks.kicks, flight.kicks);
         double own = highestSmoothed(log) - marks.padLevel;
-        EXPECT_NEAR(marks.apogee, own, 0.005 * own);
+        if (flight.kicks == 0) {
+            EXPECT_NEAR(marks.apogee, own, 0.005 * own);
+        }
     }
 }
 

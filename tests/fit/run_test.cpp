@@ -24,7 +24,7 @@ protected:
     ProgramRun fit(std::vector<std::string> arguments) { return runProgram(RKT_FIT_PATH, root, arguments); }
     std::vector<std::string> example(std::vector<std::string> more) {
         std::vector<std::string> arguments{"--motor-file", exampleMotor, "--diameter", "24", "--dry-mass", "0.05",
-                                           "--cd", "0.6"};
+                                           "--site-altitude", "0"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return arguments;
     }
@@ -41,11 +41,11 @@ std::string figureAfter(const std::string& text, const std::string& label) {
 }
 
 TEST_F(FitRun, RktFlyingTheWrittenFileReachesTheApogeeToThePrintedDigit) {
-    ProgramRun run = fit(example({"--apogee", "123.4", "--output", "rkt.par"}));
+    ProgramRun run = fit(example({"--apogee", "234.5", "--output", "rkt.par"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(figureAfter(run.out, "Model        apogee"), "123.4") << run.out;
+    EXPECT_EQ(figureAfter(run.out, "Model        apogee"), "234.5") << run.out;
     std::string cd = figureAfter(run.out, "Fitted Cd");
-    EXPECT_NE(run.out.find("--cd " + cd + " --output rkt.par"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--cd " + cd + " --site-altitude 0"), std::string::npos) << run.out;
 
     ProgramRun rkt = runProgram(RKT_PATH, root, {}, "\x1b");
     std::string report = readFile(root / "rkt.out");
@@ -53,7 +53,7 @@ TEST_F(FitRun, RktFlyingTheWrittenFileReachesTheApogeeToThePrintedDigit) {
     ASSERT_FALSE(hmax.empty()) << rkt.err;
     char printed[32];
     std::snprintf(printed, sizeof printed, "%.1f", std::stod(hmax));
-    EXPECT_EQ(std::string(printed), "123.4") << hmax;
+    EXPECT_EQ(std::string(printed), "234.5") << hmax;
 }
 
 TEST_F(FitRun, ARealLogGivesTheReportTheChartAndTheCsv) {
@@ -90,10 +90,13 @@ TEST_F(FitRun, BadCommandLinesAndUnreadableFilesEndWithStatus2) {
         example({"--apogee", "100", "log.csv"}),
         example({"--apogee", "100", "--feet"}),
         example({"--feet", "--metres", "log.csv"}),
-        example({"--show", "log.csv"}),
+        example({"--drag-output", "drag.txt", "--apogee", "100"}),
+        example({"--time-unit", "h", "log.csv"}),
+        example({"--inspect", "log.csv"}),
+        {"--inspect"},
         example({"--altimeter-error", "0", "log.csv"}),
         example({"--apogee", "x"}),
-        {"--diameter", "24", "--dry-mass", "0.05", "--cd", "0.6", "--apogee", "100"},
+        {"--diameter", "24", "--dry-mass", "0.05", "--apogee", "100"},
         example({"missing.csv"}),
         example({"log.csv"}),
         example({"--motor", "Z99", "--apogee", "100"}),
@@ -140,10 +143,10 @@ TEST_F(FitRun, OutsideTextReachesTheTerminalEscaped) {
 
 TEST_F(FitRun, AnExistingOutputIsReplacedOnlyWithForce) {
     writeFile(root / "rkt.par", "mine\n");
-    ProgramRun run = fit(example({"--apogee", "150", "--output", "rkt.par"}));
+    ProgramRun run = fit(example({"--apogee", "250", "--output", "rkt.par"}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(readFile(root / "rkt.par"), "mine\n");
-    run = fit(example({"--apogee", "150", "--output", "rkt.par", "--force"}));
+    run = fit(example({"--apogee", "250", "--output", "rkt.par", "--force"}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(readFile(root / "rkt.par"), "mine\n");
 }

@@ -51,8 +51,8 @@ std::vector<std::string> commandLine(Program program, const std::string& name, b
                     "--output", name};
             break;
         case fit:
-            line = {"--motor-file", "L995.eng", "--diameter", "104", "--dry-mass", "8.219", "--cd", "0.5",
-                    "--site-altitude", "150", "--chart", name, "flight.csv"};
+            line = {"--motor-file", "L995.eng", "--diameter", "104", "--dry-mass", "8.219", "--site-altitude", "150",
+                    "--chart", name, "flight.csv"};
             break;
         case guide:
             line = {"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--chart", name, "motors"};
@@ -316,8 +316,8 @@ TEST(StandardOutput, FullDeviceIsAMessageAndTheErrorStatus) {
         {fit, {"--help"}, 1, "rkt-fit: standard output: No space left on device\n"},
         {fit, {"--version"}, 1, "rkt-fit: standard output: No space left on device\n"},
         {fit,
-         {"--motor-file", flights + "/Cesaroni_3618L995-P.eng", "--diameter", "104", "--dry-mass", "8.219", "--cd",
-          "0.5", "--site-altitude", "150", "--csv", flights + "/cavour_altimeter.csv"},
+         {"--motor-file", flights + "/Cesaroni_3618L995-P.eng", "--diameter", "104", "--dry-mass", "8.219",
+          "--site-altitude", "150", "--csv", flights + "/cavour_altimeter.csv"},
          1,
          "rkt-fit: standard output: No space left on device\n"},
     };
