@@ -38,16 +38,28 @@ bool isFree(const Occupied& occupied, const ChartBox& box) {
     return true;
 }
 
-int16_t verdictColour(Verdict verdict) {
-    switch (verdict) {
-        case verdictNoLiftoff: return chartGrey;
-        case verdictSlow: return chartYellow;
-        case verdictWrongDelay: return chartLightMagenta;
-        case verdictOverLimit: return chartLightRed;
-        case verdictOk: break;
-    }
-    return chartLightGreen;
+// Each verdict's marker: a colour and a shape, so that verdicts differ
+// without colour too.
+enum MarkerShape { shapeSquare, shapeCross, shapeTriangleDown, shapePlus, shapeCircle, shapeDiamond, shapeTriangleUp };
+struct VerdictStyle {
+    int16_t colour;
+    MarkerShape shape;
+};
+const VerdictStyle verdictStyles[verdictCount] = {
+    {chartGrey, shapeCross},                // no-liftoff
+    {chartYellow, shapeTriangleDown},       // slow
+    {chartYellow, shapePlus},               // low-thrust
+    {chartWhite, shapeCircle},              // over-level
+    {chartLightRed, shapeDiamond},          // over-limit
+    {chartLightMagenta, shapeTriangleUp},   // delay-early
+    {chartLightMagenta, shapeTriangleDown}, // delay-late
+    {chartLightGreen, shapeSquare},         // ok
+};
+
+const VerdictStyle& verdictStyle(Verdict verdict) {
+    return verdictStyles[verdict >= 0 && verdict < verdictCount ? verdict : verdictOk];
 }
+int16_t verdictColour(Verdict verdict) { return verdictStyle(verdict).colour; }
 
 struct Axes {
     double lowClass, highClass;  // class indices at the left and right edges (boundaries)
@@ -150,12 +162,52 @@ void drawDashedRow(RasterImage* image, int16_t y, int16_t colour) {
 
 ChartBox markerBox(int x, int y) { return ChartBox{x - 4, y - 4, x + 4, y + 4}; }
 
-void drawMarker(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
+// Half the width of a filled shape of radius r at row dy (-r to r).
+int shapeSpan(MarkerShape shape, int r, int dy) {
+    switch (shape) {
+        case shapeDiamond: return r - std::abs(dy);
+        case shapeTriangleUp: return (dy + r) / 2;
+        case shapeTriangleDown: return (r - dy) / 2;
+        case shapeCircle: return static_cast<int>(std::lround(std::sqrt(double(r * r - dy * dy))));
+        default: return r;
+    }
+}
+
+// A marker of the verdict's shape and colour, rimmed in black, inside the
+// 9 x 9 pixels of markerBox.
+void drawMarker(RasterImage* image, int16_t x, int16_t y, Verdict verdict) {
     if (x < -5 || x > chartWidth + 5 || y < -5 || y > chartHeight + 5) return;
-    fillImageRect(image, static_cast<int16_t>(x - 4), static_cast<int16_t>(y - 4), static_cast<int16_t>(x + 4),
-                  static_cast<int16_t>(y + 4), chartBlack);
-    fillImageRect(image, static_cast<int16_t>(x - 3), static_cast<int16_t>(y - 3), static_cast<int16_t>(x + 3),
-                  static_cast<int16_t>(y + 3), colour);
+    const VerdictStyle& style = verdictStyle(verdict);
+    auto line = [&](int x1, int y1, int x2, int y2, int16_t colour) {
+        drawImageLine(image, static_cast<int16_t>(x + x1), static_cast<int16_t>(y + y1), static_cast<int16_t>(x + x2),
+                      static_cast<int16_t>(y + y2), colour);
+    };
+    if (style.shape == shapeCross || style.shape == shapePlus) {
+        const bool cross = style.shape == shapeCross;
+        for (int pass = 0; pass < 2; ++pass) {
+            int16_t colour = pass == 0 ? chartBlack : style.colour;
+            int r = pass == 0 ? 4 : 3;
+            for (int w = pass == 0 ? -1 : 0; w <= (pass == 0 ? 1 : 0); ++w) {
+                if (cross) {
+                    line(-r, -r + w, r, r + w, colour);
+                    line(-r, r + w, r, -r + w, colour);
+                } else {
+                    line(-r, w, r, w, colour);
+                    line(w, -r, w, r, colour);
+                }
+            }
+        }
+        return;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        int r = pass == 0 ? 4 : 3;
+        int16_t colour = pass == 0 ? chartBlack : style.colour;
+        for (int dy = -r; dy <= r; ++dy) {
+            int span = shapeSpan(style.shape, r, dy);
+            if (span < 0) continue;
+            line(-span, dy, span, dy, colour);
+        }
+    }
 }
 
 void drawImpulseAxis(RasterImage* image, const Axes& axes) {
@@ -227,14 +279,15 @@ void drawLevel(RasterImage* image, const Axes& axes, double level, const char* n
 
 struct LegendEntry {
     const char* text;
-    int16_t colour;
+    int style;  // a Verdict, or the colour of a line
     bool line;
 };
 
 int legendEntries(const GuideSettings& settings, LegendEntry* entries) {
     int count = 0;
-    for (Verdict verdict : {verdictOk, verdictSlow, verdictWrongDelay, verdictOverLimit, verdictNoLiftoff})
-        entries[count++] = LegendEntry{verdictName(verdict), verdictColour(verdict), false};
+    for (Verdict verdict : {verdictOk, verdictDelayEarly, verdictDelayLate, verdictOverLimit, verdictOverLevel,
+                            verdictLowThrust, verdictSlow, verdictNoLiftoff})
+        entries[count++] = LegendEntry{verdictName(verdict), verdict, false};
     if (std::isfinite(settings.maxAltitude)) entries[count++] = LegendEntry{"altitude limit", chartLightRed, true};
     if (std::isfinite(settings.targetApogee)) entries[count++] = LegendEntry{"target apogee", chartLightCyan, true};
     return count;
@@ -243,7 +296,7 @@ int legendEntries(const GuideSettings& settings, LegendEntry* entries) {
 // The legend's frame: the first corner of the plot that covers no marker
 // and no text, else the top left.
 ChartBox legendBox(const GuideSettings& settings, const Occupied& occupied) {
-    LegendEntry entries[7];
+    LegendEntry entries[verdictCount + 2];
     int width = 8 + 24 + 8 * 14 + 8, height = 8 + 18 * legendEntries(settings, entries);
     const int corners[4][2] = {{plotLeft + 10, plotTop + 8},
                                {plotRight - 10 - width, plotTop + 8},
@@ -257,7 +310,7 @@ ChartBox legendBox(const GuideSettings& settings, const Occupied& occupied) {
 }
 
 void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBox& frame) {
-    LegendEntry entries[7];
+    LegendEntry entries[verdictCount + 2];
     int count = legendEntries(settings, entries);
     int left = frame.left, top = frame.top;
     int width = frame.right - frame.left, height = frame.bottom - frame.top;
@@ -271,9 +324,10 @@ void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBo
         int y = top + 6 + 18 * i;
         if (entries[i].line) {
             for (int x = left + 8; x < left + 28; x += 8)
-                drawImageLine(image, x, y + 8, x + 4, y + 8, entries[i].colour);
+                drawImageLine(image, x, y + 8, x + 4, y + 8, static_cast<int16_t>(entries[i].style));
         } else {
-            drawMarker(image, static_cast<int16_t>(left + 18), static_cast<int16_t>(y + 8), entries[i].colour);
+            drawMarker(image, static_cast<int16_t>(left + 18), static_cast<int16_t>(y + 8),
+                       static_cast<Verdict>(entries[i].style));
         }
         drawImageString(image, &font8x16, static_cast<int16_t>(left + 34), static_cast<int16_t>(y),
                         entries[i].text, chartWhite);
@@ -388,7 +442,7 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, chartWhite);
     drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, chartWhite);
     for (size_t k = 0; k < order.size(); ++k)
-        drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), verdictColour(order[k]->verdict));
+        drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), order[k]->verdict);
     drawLegend(image, settings, legend);
     for (size_t k = 0; k < order.size(); ++k) {
         if (labelled[k]) drawRimmedText(image, labelLeft[k], labelTop[k], names[k].c_str(), verdictColour(order[k]->verdict));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "guide/guide.h"
 #include "platform/program.h"
@@ -178,6 +179,10 @@ enum GuideOptionCode {
     optionType,
     optionNoSparky,
     optionVerbose,
+    optionMinThrustWeight,
+    optionMaxAcceleration,
+    optionLevel,
+    optionMaxBallast,
     optionEnd
 };
 constexpr int guideOptionCount = optionEnd - optionRod;
@@ -209,6 +214,10 @@ const struct option guideOptions[guideOptionCount] = {
     {"type", required_argument, nullptr, optionType},
     {"no-sparky", no_argument, nullptr, optionNoSparky},
     {"verbose", no_argument, nullptr, optionVerbose},
+    {"min-thrust-weight", required_argument, nullptr, optionMinThrustWeight},
+    {"max-acceleration", required_argument, nullptr, optionMaxAcceleration},
+    {"level", required_argument, nullptr, optionLevel},
+    {"max-ballast", required_argument, nullptr, optionMaxBallast},
 };
 
 // The options that set one number of the settings.
@@ -223,7 +232,9 @@ const NumberSetting numberSettings[] = {
     {optionDelayTolerance, notNegativeNumber, &GuideSettings::delayTolerance},
     {optionMaxAltitude, positiveNumber, &GuideSettings::maxAltitude},
     {optionTargetApogee, positiveNumber, &GuideSettings::targetApogee},
-    {optionMountDiameter, positiveNumber, &GuideSettings::mountDiameter},
+    {optionMinThrustWeight, notNegativeNumber, &GuideSettings::minThrustWeight},
+    {optionMaxAcceleration, positiveNumber, &GuideSettings::maxAcceleration},
+    {optionMaxBallast, notNegativeNumber, &GuideSettings::maxBallast},
     {optionMountLength, positiveNumber, &GuideSettings::mountLength},
     {optionContestAltitude, positiveNumber, &GuideSettings::contestAltitude},
     {optionContestTimeFactor, notNegativeNumber, &GuideSettings::contestTimeFactor},
@@ -289,7 +300,9 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             return commandError;
         }
         std::string name = optionName(options.data(), code);
-        if (given[code - optionRod]) {
+        // Filters add up when repeated.
+        const bool repeatable = code == optionMountDiameter || code == optionClass;
+        if (given[code - optionRod] && !repeatable) {
             error = name + " is given twice";
             return commandError;
         }
@@ -299,12 +312,42 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             continue;
         }
         switch (code) {
-            case optionClass:
-                if (!parseClassList(optarg, settings.classes)) {
+            case optionClass: {
+                std::vector<ClassRange> classes;
+                if (!parseClassList(optarg, classes)) {
                     error = "--class: '" + std::string(optarg) + "' is not a class or a range like C-E";
                     return commandError;
                 }
+                settings.classes.insert(settings.classes.end(), classes.begin(), classes.end());
                 break;
+            }
+            case optionMountDiameter: {
+                // MM or MM,MM,...
+                std::string text = optarg;
+                size_t start = 0;
+                for (;;) {
+                    size_t comma = text.find(',', start);
+                    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                    double diameter = 0;
+                    if (!numberOption(name, item.c_str(), positiveNumber, diameter, error)) return commandError;
+                    settings.mountDiameters.push_back(diameter);
+                    if (comma == std::string::npos) break;
+                    start = comma + 1;
+                }
+                break;
+            }
+            case optionLevel: {
+                std::string word = optarg;
+                int found = -1;
+                for (int i = 0; i < certificationLevelCount; ++i)
+                    if (word == certificationLevels[i].name) found = i;
+                if (found < 0) {
+                    error = "--level: '" + word + "' is not one of model, 1, 2, 3, none";
+                    return commandError;
+                }
+                settings.level = found;
+                break;
+            }
             case optionSort: {
                 std::string key = optarg;
                 if (key == "apogee") settings.sort = sortApogee;
@@ -420,6 +463,36 @@ void reportDuplicates(const MotorSources& sources) {
                " left out, the same motor as one read before: " + list);
 }
 
+// What the filters found: "; found 3 motors: 54 mm: 2 (K 1, L 1), 75 mm:
+// 1 (M 1); the mount diameter left out 3".
+std::string filteredText(const std::vector<const Motor*>& motors, const GuideSettings& settings) {
+    if (motors.empty()) return "";
+    std::map<long, std::map<int, int>> counts;  // by diameter in mm, then sold class
+    std::map<std::string, int> by;
+    for (const Motor* motor : motors) {
+        long diameter = std::isfinite(motor->diameter) ? std::lround(motor->diameter) : -1;
+        ++counts[diameter][motorSoldClass(*motor)];
+        ++by[motorFilterFailed(*motor, settings)];
+    }
+    std::string text = "; found " + std::to_string(motors.size()) + (motors.size() == 1 ? " motor:" : " motors:");
+    bool first = true;
+    for (const auto& [diameter, classes] : counts) {
+        int total = 0;
+        std::string list;
+        for (const auto& [index, count] : classes) {
+            total += count;
+            std::string name = index >= -3 ? impulseClass(1.25 * std::ldexp(1.5, index)) : "none";
+            list += (list.empty() ? "" : ", ") + name + " " + std::to_string(count);
+        }
+        text += std::string(first ? " " : "; ") + (diameter < 0 ? std::string("?") : std::to_string(diameter)) +
+                " mm: " + std::to_string(total) + " (" + list + ")";
+        first = false;
+    }
+    for (const auto& [filter, count] : by)
+        text += "; the " + filter + " left out " + std::to_string(count);
+    return text;
+}
+
 }  // namespace
 
 int runGuide(int argc, char** argv) {
@@ -471,9 +544,14 @@ int runGuide(int argc, char** argv) {
 
     std::vector<const Motor*> motors;
     std::vector<GuideRocket> rockets;
+    std::vector<const Motor*> filtered;  // left out by a filter of the motor's size or class
     for (const Motor* candidate : candidates) {
         const Motor& motor = *candidate;
-        if (!motorFits(motor, settings) || !catalogueFits(motor, settings)) continue;
+        if (!catalogueFits(motor, settings)) continue;
+        if (!motorFits(motor, settings)) {
+            filtered.push_back(&motor);
+            continue;
+        }
         GuideRocket rocket = guideRocket(motor, settings.figures);
         if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
             printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
@@ -484,7 +562,7 @@ int runGuide(int argc, char** argv) {
         rockets.push_back(std::move(rocket));
     }
     if (motors.empty()) {
-        printError("no motor passes the filters");
+        printError("no motor passes the filters" + filteredText(filtered, settings));
         return 1;
     }
 
@@ -493,8 +571,10 @@ int runGuide(int argc, char** argv) {
     std::string fallback;
     const ContestRules rules{settings.contestAltitude, settings.contestLow, settings.contestHigh,
                              settings.contestTimeFactor};
+    // One bound on the ballast: --max-ballast, by default the dry mass.
+    const double maxBallast = std::isnan(settings.maxBallast) ? settings.figures.dryMass : settings.maxBallast;
     FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed, &settings.recovery,
-                    std::isnan(settings.contestAltitude) ? nullptr : &rules, flightDayAir(settings.air)};
+                    std::isnan(settings.contestAltitude) ? nullptr : &rules, flightDayAir(settings.air), maxBallast};
     if (!flyRockets(rockets, plan, jobs, flights, fallback, error)) {
         printError(error);
         return 1;

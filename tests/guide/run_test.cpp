@@ -36,7 +36,21 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return fields;
 }
 
-// CSV rows (fixtures have no quoted fields) by column name.
+// The fields of one CSV record, quotes taken off.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+// CSV rows by column name.
 std::vector<std::map<std::string, std::string>> csvRows(const std::string& text) {
     std::vector<std::string> lines = split(text, '\n');
     std::vector<std::map<std::string, std::string>> rows;
@@ -48,7 +62,7 @@ std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
     std::vector<std::string> names = split(strip(lines[0]), ',');
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
-        std::vector<std::string> fields = split(strip(lines[i]), ',');
+        std::vector<std::string> fields = csvFields(strip(lines[i]));
         EXPECT_EQ(fields.size(), names.size()) << lines[i];
         std::map<std::string, std::string> row;
         for (size_t k = 0; k < names.size() && k < fields.size(); ++k) row[names[k]] = fields[k];
@@ -167,27 +181,37 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::map<std::string, std::map<std::string, std::string>> byMotor;
     for (auto& row : csvRows(outcome.out)) byMotor[row["motor"]] = row;
-    // The E18 leaves a 2 m rod at 7.5 m/s; the M1939W's 0 delay fires at
-    // burnout, some 20 s before apogee; the L640 is plugged and goes past the
-    // limit; the K475 cannot reach 4000 m.
+    // The E18 leaves a 2 m rod at 7.5 m/s, too weak for the rocket, and its
+    // 4 s delay fires after apogee; the M1939W's 0 on an N-impulse file is
+    // plugged (the electronics' time the ideal delay); the L640 is plugged
+    // and goes past the limit; the K475 cannot reach 4000 m.
     EXPECT_EQ(byMotor["E18"]["verdict"], "slow");
+    EXPECT_EQ(byMotor["E18"]["problems"], "slow,low-thrust,delay-late");
     EXPECT_EQ(byMotor["E18"]["delay"], "4");
-    EXPECT_EQ(byMotor["M1939W"]["verdict"], "wrong-delay");
-    EXPECT_EQ(byMotor["M1939W"]["delay"], "0");
-    EXPECT_EQ(byMotor["M1939W"]["notes"], "class-differs");
-    EXPECT_GT(std::stod(byMotor["M1939W"]["ejection_speed_ms"]), 500);
+    EXPECT_GT(std::stod(byMotor["E18"]["delay_error_s"]), 2);
+    EXPECT_EQ(byMotor["E18"]["ballast_status"], "none");  // no ballast for a slow rocket
+    EXPECT_EQ(byMotor["E18"]["ballast_kg"], "");
+    EXPECT_EQ(byMotor["M1939W"]["delay"], "P");
+    EXPECT_EQ(byMotor["M1939W"]["notes"], "class-differs needs-electronics supersonic");
+    EXPECT_EQ(byMotor["M1939W"]["ejection_speed_ms"], "");
+    EXPECT_EQ(byMotor["M1939W"]["delay_error_s"], "");
+    EXPECT_GT(std::stod(byMotor["M1939W"]["ideal_delay_s"]), 15);
     EXPECT_EQ(byMotor["L640-DT"]["verdict"], "over-limit");
     EXPECT_EQ(byMotor["L640-DT"]["delay"], "P");
     EXPECT_EQ(byMotor["L640-DT"]["ejection_speed_ms"], "");
     EXPECT_EQ(byMotor["K475"]["verdict"], "ok");
     EXPECT_EQ(byMotor["K475"]["ballast_status"], "cannot-reach");
     EXPECT_EQ(byMotor["K475"]["ballast_kg"], "");
-    EXPECT_EQ(byMotor["K830-SF"]["ballast_status"], "ok");
+    // At most the dry mass of ballast (1.2 kg): the K830-SF still flies
+    // above 4000 m with it.
+    EXPECT_EQ(byMotor["K830-SF"]["ballast_status"], "cannot-reach");
+    EXPECT_EQ(byMotor["K830-SF"]["ballast_kg"], "1.2000");
     EXPECT_GE(std::stod(byMotor["K830-SF"]["ballast_apogee_m"]), 4000);
     EXPECT_GE(std::stod(byMotor["K830-SF"]["ballast_rod_speed_ms"]), 15);
     // Every numeric column holds a number or nothing.
     const std::vector<std::string> texts{"motor", "maker", "file", "impulse_class", "delay", "ballast_delay",
-                                         "verdict", "ballast_status", "notes"};
+                                         "verdict", "ballast_status", "notes", "problems", "ballast_verdict",
+                                         "ballast_problems"};
     for (auto& [motor, row] : byMotor) {
         for (auto& [column, value] : row) {
             if (value.empty() || std::find(texts.begin(), texts.end(), column) != texts.end()) continue;
@@ -221,18 +245,22 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     EXPECT_EQ(csvRows(slow.out)[0]["verdict"], "slow");
 }
 
-// A rocket far too strong for its target: the search stops at 10 times the
-// launch mass (0.05 kg + the motor's 0.2 kg) and says so.
+// A rocket far too strong for its target: the search stops at the dry mass
+// (0.05 kg), or at --max-ballast, and says it cannot reach the target.
 TEST_F(GuideRun, TheBallastSearchStopsAtItsBound) {
     writeFile(root / "strong.eng", "S1 29 100 0 0.1 0.2 X\n0 1000\n0.5 1000\n0.6 0\n");
-    ProgramRun outcome = guide({"--diameter", "29", "--dry-mass", "0.05", "--cd", "0.5", "--target-apogee", "100",
-                                "--min-rod-speed", "0", "--csv", "strong.eng"});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    ASSERT_EQ(csvRows(outcome.out).size(), 1u);
-    std::map<std::string, std::string> row = csvRows(outcome.out)[0];
-    EXPECT_EQ(row["ballast_status"], "at-bound");
-    EXPECT_EQ(row["ballast_kg"], "2.5000");
-    EXPECT_GT(std::stod(row["ballast_apogee_m"]), 100);
+    for (const auto& [bound, kg] : std::vector<std::pair<std::string, std::string>>{{"", "0.0500"}, {"2.5", "2.5000"}}) {
+        std::vector<std::string> arguments{"--diameter", "29", "--dry-mass", "0.05", "--cd", "0.5", "--target-apogee",
+                                           "100", "--min-rod-speed", "0", "--csv", "strong.eng"};
+        if (!bound.empty()) arguments.insert(arguments.end(), {"--max-ballast", bound});
+        ProgramRun outcome = guide(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        ASSERT_EQ(csvRows(outcome.out).size(), 1u);
+        std::map<std::string, std::string> row = csvRows(outcome.out)[0];
+        EXPECT_EQ(row["ballast_status"], "cannot-reach");
+        EXPECT_EQ(row["ballast_kg"], kg);
+        EXPECT_GT(std::stod(row["ballast_apogee_m"]), 100);
+    }
 }
 
 // The README's example fits a terminal of 132 columns; --columns all has
@@ -245,7 +273,7 @@ TEST_F(GuideRun, TheExampleTableFitsInTheColumnsOfATerminal) {
     std::istringstream lines(outcome.out);
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 132u) << line;
-    EXPECT_EQ(count, 5);  // headings, units, three motors
+    EXPECT_EQ(count, 14);  // two blocks of headings, units and three motors; the key
     ProgramRun all = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--columns", "all",
                             motorFixtures.string()});
     EXPECT_NE(all.out.find("Cesaroni_2772L640-P.eng"), std::string::npos);
@@ -284,8 +312,8 @@ TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
                              "motor,maker,apogee_m", "motors"});
     EXPECT_EQ(told.out.find("motors/c.eng"), std::string::npos) << told.out;  // the columns as asked
     ProgramRun byDefault = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "motors"});
-    EXPECT_NE(byDefault.out.find("motors/c.eng"), std::string::npos) << byDefault.out;
-    EXPECT_NE(byDefault.out.find("motors/a.eng"), std::string::npos) << byDefault.out;
+    EXPECT_NE(byDefault.out.find("  c.eng"), std::string::npos) << byDefault.out;
+    EXPECT_NE(byDefault.out.find("  a.eng"), std::string::npos) << byDefault.out;
 }
 
 TEST_F(GuideRun, TheDaysAirHeadsTheTableAndWarmAirFliesHigher) {
