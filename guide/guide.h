@@ -523,20 +523,31 @@ struct ChartLayout {
     int labelled;                   // motors named beside their marker
     int numbered;                   // motors listed in the key by number and figures
     int leftOut;                    // motors that would have a marker but are not drawn
+    std::vector<int> numbersOnPlot; // the key's numbers drawn on the plot too
+    std::vector<std::string> keyTexts;  // the key's entries, from number 1 on
 };
 
 // Apogee over total impulse, 640 x 480, 16 colours, in a memory image; null
-// when no image could be had. Each motor's label goes at the first free
-// place of eight around its marker, where it covers no other text, marker,
-// caption or the legend. A motor without one is numbered, its number at the
-// first free place beside its marker (when there is one), and listed in a
-// key under the chart with its number, name, impulse and apogee: the image
-// grows by the key's height. Of the motors with an impulse and an apogee it
-// draws settings.chartMotors (at most guideChartMotorLimit): the first of
-// the rows as given (the table's order) whose verdict is ok, then the first
-// of the others; with any left out its title says how many of how many.
-// The axes are those of the motors drawn and of the rows without a marker.
-// `layout`, when given, receives the boxes and the counts.
+// when no image could be had. Each verdict has a marker of its own colour
+// and shape. Each motor's label, its designation whole up to 24 characters
+// (else cut to 12), goes at the first free place of eight around its
+// marker, where it covers no other text, marker, caption or the legend and
+// lies nearer its own marker than any other. A motor without one is
+// numbered, its number beside its marker where there is room, else farther
+// out on a line from the marker (for the first 400 such numbers), and
+// listed in a key under the chart with its number, name, impulse and apogee,
+// and its maker and file when another motor drawn has its designation: the
+// image grows by the key's height. The apogee axis ends at 1.5 times the
+// larger of the limit and the target (without either, of the 90th
+// percentile of the apogees) when an apogee lies above it: that motor is an
+// arrow at the top, its label with its apogee. The legend names the
+// verdicts drawn, in a free corner of the plot or else under the chart. Of
+// the motors with an impulse and an apogee it draws settings.chartMotors (at
+// most guideChartMotorLimit): the first of the rows as given (the table's
+// order) whose verdict is ok, then the first of the others; with any left
+// out its title says how many of how many. The axes are those of the motors
+// drawn and of the rows without a marker. `layout`, when given, receives the
+// boxes and the counts.
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
                             ChartLayout* layout = nullptr);
 // The chart is saved with saveChartGif and shown with showChart (tool.h).
