@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -450,3 +451,195 @@ TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A motor file of the fixtures with its delays field replaced.
+std::string withDelays(const std::string& file, const std::string& header, const std::string& delays) {
+    std::string text = readFile(motorFixtures / file);
+    size_t at = text.find(header);
+    EXPECT_NE(at, std::string::npos) << header;
+    // designation, diameter, length, then the delays
+    size_t field = at;
+    for (int i = 0; i < 3; ++i) field = text.find(' ', field) + 1;
+    size_t end = text.find(' ', field);
+    return text.replace(field, end - field, delays);
+}
+
+const char* const d12Booster = "D12 24 70 0 0.0211 0.0442 Test\n0.2 14\n0.9 6\n1.8 0\n";
+const char* const d12Late = "D12 24 70 10 0.0211 0.0442 Test\n0.2 14\n0.9 6\n1.8 0\n";
+
+}  // namespace
+
+// One row per problem and per combination where one hides another: the
+// motor, the airframe, the expected verdict and problems; plugged, booster
+// and adjustable delays from real files.
+TEST_F(GuideRun, EveryProblemOfRealMotorsNamedTheWorstFirst) {
+    writeFile(root / "d12-0.eng", d12Booster);
+    writeFile(root / "d12-10.eng", d12Late);
+    writeFile(root / "k475-10.eng", withDelays("AMW_K475.eng", "K475 54", "10"));
+    writeFile(root / "k475-adjustable.eng", withDelays("AMW_K475.eng", "K475 54", "6-10-14-18"));
+    const std::vector<std::string> kit{"--diameter", "25", "--dry-mass", "0.04", "--cd", "0.45"};
+    const std::vector<std::string> l1{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2"};
+    const std::string fixtures = motorFixtures.string() + "/";
+    struct Case {
+        std::vector<std::string> airframe;
+        std::vector<std::string> options;
+        std::string motor;
+        const char* verdict;
+        const char* problems;
+        const char* delay;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {l1, {}, fixtures + "AeroTech_E18.eng", "slow", "slow,low-thrust,delay-late", "4", ""},
+        {l1, {"--min-thrust-weight", "20"}, fixtures + "AMW_K475.eng", "low-thrust", "low-thrust", "P",
+         "needs-electronics supersonic"},
+        {l1, {"--level", "model"}, fixtures + "AMW_K475.eng", "over-level", "over-level", "P",
+         "needs-electronics supersonic"},
+        {l1, {"--level", "1", "--max-altitude", "3000"}, fixtures + "AMW_K475.eng", "over-level",
+         "over-level,over-limit", "P", "needs-electronics supersonic"},
+        {l1, {"--level", "2"}, fixtures + "AMW_K475.eng", "ok", "", "P", "needs-electronics supersonic"},
+        {l1, {"--max-altitude", "4500"}, fixtures + "Cesaroni_2772L640-P.eng", "over-limit", "over-limit", "P",
+         "needs-electronics supersonic high-accel"},
+        {l1, {"--max-altitude", "3000"}, "k475-10.eng", "over-limit", "over-limit,delay-early", "10", "supersonic"},
+        {l1, {}, "k475-10.eng", "delay-early", "delay-early", "10", "supersonic"},
+        {l1, {}, "k475-adjustable.eng", "ok", "", "18", "supersonic"},
+        {l1, {}, fixtures + "Loki_K830-SF.eng", "ok", "", "P", "needs-electronics supersonic high-accel"},
+        {kit, {}, "d12-0.eng", "delay-early", "delay-early", "0", ""},  // a booster fires at burnout
+        {kit, {}, "d12-10.eng", "delay-late", "delay-late", "10", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.airframe;
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--csv", c.motor});
+        SCOPED_TRACE(c.motor + " " + (c.options.empty() ? "" : c.options[0]));
+        ProgramRun outcome = guide(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::map<std::string, std::string>> rows = csvRows(outcome.out);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["verdict"], c.verdict);
+        EXPECT_EQ(rows[0]["problems"], c.problems);
+        EXPECT_EQ(rows[0]["delay"], c.delay);
+        EXPECT_EQ(rows[0]["notes"], c.notes);
+        // A plugged motor: no ejection judged, the ideal delay the time to program.
+        if (std::string(c.delay) == "P") {
+            EXPECT_EQ(rows[0]["ejection_speed_ms"], "");
+            EXPECT_EQ(rows[0]["delay_error_s"], "");
+            EXPECT_GT(std::stod(rows[0]["ideal_delay_s"]), 10);
+        } else {
+            EXPECT_NEAR(std::stod(rows[0]["delay_error_s"]),
+                        std::stod(rows[0]["delay"]) - std::stod(rows[0]["ideal_delay_s"]), 1e-3);
+        }
+    }
+}
+
+// A ballast is judged as the rocket: an 18 s delay that suits the K475
+// without ballast fires late once 4.6 kg bring it down to 1500 m. A motor
+// too weak for the rocket gets none.
+TEST_F(GuideRun, TheBallastedFlightIsJudgedAndNoneIsOfferedToWeakRockets) {
+    writeFile(root / "k475-18.eng", withDelays("AMW_K475.eng", "K475 54", "18"));
+    ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2",
+                                "--target-apogee", "1500", "--max-ballast", "5", "--csv", "k475-18.eng"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::map<std::string, std::string> row = csvRows(outcome.out).at(0);
+    EXPECT_EQ(row["verdict"], "ok");
+    EXPECT_EQ(row["ballast_status"], "ok");
+    EXPECT_EQ(row["ballast_delay"], "18");
+    EXPECT_LT(std::stod(row["ballast_ideal_delay_s"]), 16);
+    EXPECT_LT(std::stod(row["ballast_ejection_speed_ms"]), -10);  // falling
+    EXPECT_EQ(row["ballast_verdict"], "delay-late");
+    EXPECT_EQ(row["ballast_problems"], "delay-late");
+    // The table shows the ballasted flight's ejection and verdict.
+    ProgramRun table = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2",
+                              "--target-apogee", "1500", "--max-ballast", "5", "k475-18.eng"});
+    EXPECT_NE(table.out.find("b-eject"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("delay-late"), std::string::npos) << table.out;
+
+    // Thrust to weight below 3 (a 16 kg rocket on the K475): none.
+    ProgramRun weak = guide({"--diameter", "56", "--dry-mass", "16", "--cd", "0.5", "--rod", "2", "--min-rod-speed",
+                             "0", "--target-apogee", "100", "--csv", (motorFixtures / "AMW_K475.eng").string()});
+    ASSERT_EQ(weak.status, 0) << weak.err;
+    std::map<std::string, std::string> weakRow = csvRows(weak.out).at(0);
+    EXPECT_EQ(weakRow["problems"], "low-thrust");
+    EXPECT_EQ(weakRow["ballast_status"], "none");
+    EXPECT_EQ(weakRow["ballast_kg"], "");
+}
+
+// The widest line of the default table, over the five airframes of the
+// field (an 18 mm kit to a 157 mm L3) and the motor files, the bundled
+// catalogue and both: at most 132 columns, designations cut with '~' past
+// 16 characters and whole in the CSV.
+TEST_F(GuideRun, TheDefaultTableFitsIn132Columns) {
+    const std::vector<std::vector<std::string>> airframes{
+        {"--diameter", "25", "--dry-mass", "0.035", "--cd", "0.45", "--mount-diameter", "18", "--level", "model"},
+        {"--diameter", "56", "--dry-mass", "1", "--cd", "0.5", "--mount-diameter", "54"},
+        {"--diameter", "66", "--dry-mass", "2", "--cd", "0.5", "--level", "1"},
+        {"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "54", "--level", "2",
+         "--max-altitude", "2500"},
+        {"--diameter", "157", "--dry-mass", "15", "--cd", "0.5", "--mount-diameter", "75,98", "--level", "3"},
+    };
+    const std::string catalogue = std::string(RKT_SOURCE_DIR) + "/catalogue/thrustcurve-db.json";
+    const std::vector<std::vector<std::string>> sources{
+        {}, {motorFixtures.string()}, {"--catalogue", catalogue, motorFixtures.string()}};
+    size_t widest = 0, flown = 0;
+    for (const auto& airframe : airframes) {
+        for (const auto& source : sources) {
+            for (bool target : {false, true}) {
+                std::vector<std::string> arguments = airframe;
+                if (target) arguments.insert(arguments.end(), {"--target-apogee", "1000"});
+                arguments.insert(arguments.end(), source.begin(), source.end());
+                ProgramRun outcome = guide(arguments);
+                if (outcome.status == 1) continue;  // no motor of that mount among them
+                ASSERT_EQ(outcome.status, 0) << outcome.err;
+                ++flown;
+                std::istringstream lines(outcome.out);
+                for (std::string line; std::getline(lines, line);) {
+                    size_t width = 0;
+                    for (unsigned char ch : line) width += (ch & 0xC0) != 0x80;
+                    widest = std::max(widest, width);
+                    EXPECT_LE(width, 132u) << line;
+                }
+            }
+        }
+    }
+    EXPECT_GE(flown, 24u);
+    EXPECT_GT(widest, 100u);  // the rows are there
+    ProgramRun table = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "98"});
+    EXPECT_NE(table.out.find("4630CCRGMFX-M10~"), std::string::npos);
+    ProgramRun csv = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "98", "--csv"});
+    EXPECT_NE(csv.out.find("4630CCRGMFX-M1010FX"), std::string::npos);
+}
+
+// Filters: --class by the letter sold, mounts by a list or repeated, and
+// with nothing left what the motors were and which filter took them.
+TEST_F(GuideRun, FiltersByTheSoldLetterListsOfMountsAndWhatWasFound) {
+    const std::vector<std::string> rocket{"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--csv",
+                                          "--columns", "motor"};
+    auto motorsOf = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = rocket;
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(motorFixtures.string());
+        std::set<std::string> names;
+        for (auto& row : csvRows(guide(arguments).out)) names.insert(row["motor"]);
+        return names;
+    };
+    EXPECT_EQ(motorsOf({"--class", "M"}), (std::set<std::string>{"M1939W"}));  // of N impulse
+    EXPECT_EQ(motorsOf({"--class", "L", "--class", "M"}), (std::set<std::string>{"M1939W", "L640-DT"}));
+    EXPECT_EQ(motorsOf({"--mount-diameter", "24,98"}), (std::set<std::string>{"M1939W", "E18"}));
+    EXPECT_EQ(motorsOf({"--mount-diameter", "24", "--mount-diameter", "98"}),
+              (std::set<std::string>{"M1939W", "E18"}));
+    std::vector<std::string> none = rocket;
+    none.insert(none.end(), {"--mount-diameter", "75", motorFixtures.string()});
+    ProgramRun empty = guide(none);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("no motor passes the filters; found 5 motors: 24 mm: 1 (E 1); 54 mm: 3 (K 2, L 1); "
+                             "98 mm: 1 (M 1); the mount diameter left out 5"),
+              std::string::npos)
+        << empty.err;
+    ProgramRun bad = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "75,x"});
+    EXPECT_EQ(bad.status, 2);
+    ProgramRun level = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--level", "4"});
+    EXPECT_EQ(level.status, 2);
+    EXPECT_NE(level.err.find("--level: '4' is not one of model, 1, 2, 3, none"), std::string::npos) << level.err;
+}
