@@ -57,7 +57,7 @@ const VerdictStyle verdictStyles[verdictCount] = {
 };
 
 const VerdictStyle& verdictStyle(Verdict verdict) {
-    return verdictStyles[verdict >= 0 && verdict < verdictCount ? verdict : verdictOk];
+    return verdictStyles[static_cast<unsigned>(verdict) < verdictCount ? verdict : verdictOk];
 }
 int16_t verdictColour(Verdict verdict) { return verdictStyle(verdict).colour; }
 

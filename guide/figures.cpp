@@ -157,11 +157,11 @@ std::string keyLines(const std::string& title, const std::vector<std::string>& e
 }  // namespace
 
 const char* verdictName(Verdict verdict) {
-    return verdict >= 0 && verdict < verdictCount ? verdictWords[verdict].name : "ok";
+    return static_cast<unsigned>(verdict) < verdictCount ? verdictWords[verdict].name : "ok";
 }
 
 const char* problemCode(Verdict problem) {
-    return problem >= 0 && problem < verdictCount ? verdictWords[problem].code : "";
+    return static_cast<unsigned>(problem) < verdictCount ? verdictWords[problem].code : "";
 }
 
 Verdict worstProblem(int problems) {
