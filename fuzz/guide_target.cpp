@@ -32,7 +32,7 @@ FlightResult madeUpFlight(const GuideRow& row, size_t i) {
     f.rodSpeed = i % 3 == 0 ? noValue : scale * 10;
     f.ejectionSpeed = i % 2 == 0 ? noValue : -scale;
     f.timeLimited = static_cast<int32_t>(i % 2);
-    f.ballast = static_cast<BallastState>(i % 4);
+    f.ballast = static_cast<BallastState>(i % 6);
     f.ballastGrams = static_cast<int64_t>(i) * 977;
     f.ballasted = FlightFigures{f.apogee / 2, f.apogeeTime / 2, f.rodSpeed, f.ejectionSpeed, 0};
     return f;
@@ -115,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::vector<int>& columns : {runColumns(rows, settings), all}) {
         std::string table = formatTable(rows, columns);
         if (steersATerminal(table)) fail("the table steers a terminal", table);
-        size_t lines = 0;
-        for (char c : table) lines += c == '\n';
+        // The rows under the two heading lines, then the key after a blank line.
+        size_t lines = 0, keyAt = table.find("\n\n");
+        for (char c : table.substr(0, keyAt == std::string::npos ? table.size() : keyAt + 1)) lines += c == '\n';
         if (lines != rows.size() + 2) fail("the table has a line too many or too few", table);
         std::string csv = formatCsv(rows, columns, csvToFile);
         if (!csvShape(csv, rows.size() + 1, columns.size())) fail("the CSV does not read back", csv);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "guide/guide.h"
 
@@ -19,7 +20,6 @@ constexpr int16_t plotBottom = 412;
 constexpr int keyLineHeight = 18;
 constexpr int keyColumns = 2;
 constexpr int keyTop = chartHeight + 8;  // its title; the lines start one line lower
-constexpr size_t chartNameLength = 12;   // characters of a designation on the chart
 
 // The texts and boxes drawn so far, that a label may not cover.
 struct Occupied {
@@ -38,21 +38,34 @@ bool isFree(const Occupied& occupied, const ChartBox& box) {
     return true;
 }
 
-int16_t verdictColour(Verdict verdict) {
-    switch (verdict) {
-        case verdictNoLiftoff: return chartGrey;
-        case verdictSlow: return chartYellow;
-        case verdictWrongDelay: return chartLightMagenta;
-        case verdictOverLimit: return chartLightRed;
-        case verdictOk: break;
-    }
-    return chartLightGreen;
+// Each verdict's marker: a colour and a shape, so that verdicts differ
+// without colour too.
+enum MarkerShape { shapeSquare, shapeCross, shapeTriangleDown, shapePlus, shapeCircle, shapeDiamond, shapeTriangleUp };
+struct VerdictStyle {
+    int16_t colour;
+    MarkerShape shape;
+};
+const VerdictStyle verdictStyles[verdictCount] = {
+    {chartGrey, shapeCross},                // no-liftoff
+    {chartYellow, shapeTriangleDown},       // slow
+    {chartYellow, shapePlus},               // low-thrust
+    {chartWhite, shapeCircle},              // over-level
+    {chartLightRed, shapeDiamond},          // over-limit
+    {chartLightMagenta, shapeTriangleUp},   // delay-early
+    {chartLightMagenta, shapeTriangleDown}, // delay-late
+    {chartLightGreen, shapeSquare},         // ok
+};
+
+const VerdictStyle& verdictStyle(Verdict verdict) {
+    return verdictStyles[static_cast<unsigned>(verdict) < verdictCount ? verdict : verdictOk];
 }
+int16_t verdictColour(Verdict verdict) { return verdictStyle(verdict).colour; }
 
 struct Axes {
     double lowClass, highClass;  // class indices at the left and right edges (boundaries)
     double apogeeTop;            // m at plotTop
     double apogeeStep;           // m between labels
+    double clip;                 // m: an apogee above it is an arrow at the top; infinity: none
 };
 
 // The class position of an impulse: k at the lower boundary of class k
@@ -67,10 +80,17 @@ int16_t impulseToX(const Axes& axes, double impulse) { return classToX(axes, cla
 
 int16_t apogeeToY(const Axes& axes, double apogee) { return chartPixel(apogee / axes.apogeeTop, plotBottom, plotTop); }
 
+// Where a motor's marker goes: an apogee above the clip at the top.
+constexpr int clippedY = plotTop + 6;
+bool clipped(const Axes& axes, double apogee) { return apogee > axes.clip; }
+int16_t markerY(const Axes& axes, double apogee) {
+    return clipped(axes, apogee) ? static_cast<int16_t>(clippedY) : apogeeToY(axes, apogee);
+}
+
 Axes chooseAxes(const std::vector<const GuideRow*>& rows, const GuideSettings& settings) {
     Axes axes{};
     int lowest = 0, highest = 0;
-    double apogee = 0;
+    std::vector<double> apogees;
     bool any = false;
     for (const GuideRow* drawn : rows) {
         const GuideRow& row = *drawn;
@@ -79,7 +99,7 @@ Axes chooseAxes(const std::vector<const GuideRow*>& rows, const GuideSettings& s
         lowest = any ? std::min(lowest, index) : index;
         highest = any ? std::max(highest, index) : index;
         any = true;
-        if (std::isfinite(row.flight.apogee)) apogee = std::max(apogee, row.flight.apogee);
+        if (std::isfinite(row.flight.apogee)) apogees.push_back(row.flight.apogee);
     }
     if (!any) {
         lowest = 0;   // A
@@ -88,12 +108,31 @@ Axes chooseAxes(const std::vector<const GuideRow*>& rows, const GuideSettings& s
     // One class of room on either side.
     axes.lowClass = lowest - 1;
     axes.highClass = highest + 2;
+    // The axis ends at 1.5 times the larger of the limit and the target, or
+    // of the 90th percentile of the apogees: one far outlier does not
+    // squash the others.
+    double lines = 0;
     for (double line : {settings.maxAltitude, settings.targetApogee}) {
-        if (std::isfinite(line)) apogee = std::max(apogee, line);
+        if (std::isfinite(line)) lines = std::max(lines, line);
     }
+    double apogee = 0;
+    for (double a : apogees) apogee = std::max(apogee, a);
+    axes.clip = std::numeric_limits<double>::infinity();
+    if (!apogees.empty()) {
+        std::vector<double> sorted = apogees;
+        std::sort(sorted.begin(), sorted.end());
+        double percentile = sorted[(sorted.size() * 9 + 9) / 10 - 1];  // nearest rank
+        double clip = 1.5 * (lines > 0 ? lines : percentile);
+        if (clip > 0 && apogee > clip) {
+            axes.clip = clip;
+            apogee = clip;
+        }
+    }
+    apogee = std::max(apogee, lines);
     if (!(apogee > 0)) apogee = 100;
     axes.apogeeStep = niceStep(apogee * 1.08);
     axes.apogeeTop = std::ceil(apogee * 1.08 / axes.apogeeStep) * axes.apogeeStep;
+    if (std::isfinite(axes.clip)) axes.clip = std::min(axes.clip, axes.apogeeTop);
     return axes;
 }
 
@@ -114,28 +153,109 @@ void drawRimmedText(RasterImage* image, int x, int y, const char* text, int16_t 
 }
 
 // A designation as the chart's font shows it: printable ASCII, others as
-// '?', at most chartNameLength characters ('~' marks a cut).
-std::string chartName(const std::string& designation) {
+// '?', at most `length` characters ('~' marks a cut).
+std::string chartName(const std::string& designation, size_t length) {
     std::string name;
     for (unsigned char c : designation) name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    if (name.size() > chartNameLength) name = name.substr(0, chartNameLength - 1) + "~";
+    if (name.size() > length) name = name.substr(0, length - 1) + "~";
     return name;
 }
 
-// The first free place of eight around a marker at (x, y) for `text`, all
-// of it inside the plot's rows and the image's columns: false when none is.
-bool findPlace(const Occupied& occupied, int x, int y, const char* text, int& left, int& top) {
-    int w = chartTextWidth(text);
+// Where the markers are, that a label beside one belongs to it alone.
+struct MarkerPlaces {
+    const std::vector<int>& xs;
+    const std::vector<int>& ys;
+};
+
+// The squared distance from (x, y) to the nearest pixel of `box`.
+long boxDistance(const ChartBox& box, int x, int y) {
+    long dx = x < box.left ? box.left - x : x > box.right ? x - box.right : 0;
+    long dy = y < box.top ? box.top - y : y > box.bottom ? y - box.bottom : 0;
+    return dx * dx + dy * dy;
+}
+
+// True when no other marker is as near `box` as marker `own`.
+bool ownsBox(const MarkerPlaces& markers, size_t own, const ChartBox& box) {
+    long mine = boxDistance(box, markers.xs[own], markers.ys[own]);
+    for (size_t j = 0; j < markers.xs.size(); ++j) {
+        if (j != own && boxDistance(box, markers.xs[j], markers.ys[j]) <= mine) return false;
+    }
+    return true;
+}
+
+bool insidePlot(const ChartBox& box) {
+    return box.left >= 0 && box.right < chartWidth && box.top >= plotTop - 8 && box.bottom < plotBottom;
+}
+
+// The first free place of eight around marker `own` for `text`, all of it
+// inside the plot's rows and the image's columns, nearer its own marker
+// than any other: false when none is.
+bool findPlace(const Occupied& occupied, const MarkerPlaces& markers, size_t own, const char* text, int& left,
+               int& top) {
+    int w = chartTextWidth(text), x = markers.xs[own], y = markers.ys[own];
     const int places[8][2] = {
         {x + 7, y - 8},          {x - 7 - w, y - 8},      {x - w / 2, y - 23},     {x - w / 2, y + 7},
         {x + 6, y - 22},         {x + 6, y + 6},          {x - 6 - w, y - 22},     {x - 6 - w, y + 6},
     };
     for (const auto& place : places) {
         ChartBox box = textBox(place[0], place[1], text);
-        if (box.left < 0 || box.right >= chartWidth || box.top < plotTop - 8 || box.bottom >= plotBottom) continue;
-        if (!isFree(occupied, box)) continue;
+        if (!insidePlot(box) || !isFree(occupied, box) || !ownsBox(markers, own, box)) continue;
         left = place[0];
         top = place[1];
+        return true;
+    }
+    return false;
+}
+
+// The boxes taken, by cells of 4 x 4 pixels over the plot's rows: a box
+// free here is free of every box added (cells count a box they only touch).
+struct CellGrid {
+    static constexpr int cell = 4, columns = chartWidth / cell, rows = plotBottom / cell + 1;
+    std::vector<uint16_t> taken = std::vector<uint16_t>(static_cast<size_t>(columns * rows), 0);
+    template <typename F>
+    bool each(const ChartBox& box, F f) {
+        int c0 = std::max(box.left, 0) / cell, c1 = std::min(box.right, chartWidth - 1) / cell;
+        int r0 = std::max(box.top, 0) / cell, r1 = std::min<int>(box.bottom, plotBottom) / cell;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (!f(taken[static_cast<size_t>(r * columns + c)])) return false;
+        return true;
+    }
+    void add(const ChartBox& box) {
+        each(box, [](uint16_t& n) {
+            if (n < 65535) ++n;
+            return true;
+        });
+    }
+    bool isFree(const ChartBox& box) {
+        return each(box, [](uint16_t& n) { return n == 0; });
+    }
+};
+
+// The number of a motor farther out, joined to its marker by a line: the
+// nearest free place within farRadius pixels; false when none is.
+constexpr int farRadius = 480;
+constexpr int farLimit = 400;  // numbers placed so, at most: a crowd beyond it is in the key alone
+bool findFarPlace(CellGrid& grid, int x, int y, const char* text, int& left, int& top) {
+    static const std::vector<std::pair<int, int>> offsets = [] {
+        std::vector<std::pair<int, int>> list;
+        for (int dy = -farRadius; dy <= farRadius; dy += 4)
+            for (int dx = -farRadius; dx <= farRadius; dx += 4)
+                if (dx * dx + dy * dy <= farRadius * farRadius) list.push_back({dx, dy});
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return a.first * a.first + a.second * a.second < b.first * b.first + b.second * b.second;
+        });
+        return list;
+    }();
+    int w = chartTextWidth(text);
+    for (const auto& [dx, dy] : offsets) {
+        int l = x + dx - w / 2, t = y + dy - 8;
+        ChartBox box = textBox(l, t, text);
+        if (box.left < plotLeft + 2 || box.right > plotRight || box.top < plotTop - 8 || box.bottom >= plotBottom)
+            continue;
+        if (!grid.isFree(box)) continue;
+        left = l;
+        top = t;
         return true;
     }
     return false;
@@ -150,12 +270,52 @@ void drawDashedRow(RasterImage* image, int16_t y, int16_t colour) {
 
 ChartBox markerBox(int x, int y) { return ChartBox{x - 4, y - 4, x + 4, y + 4}; }
 
-void drawMarker(RasterImage* image, int16_t x, int16_t y, int16_t colour) {
-    if (x < -5 || x > chartWidth + 5 || y < -5 || y > chartHeight + 5) return;
-    fillImageRect(image, static_cast<int16_t>(x - 4), static_cast<int16_t>(y - 4), static_cast<int16_t>(x + 4),
-                  static_cast<int16_t>(y + 4), chartBlack);
-    fillImageRect(image, static_cast<int16_t>(x - 3), static_cast<int16_t>(y - 3), static_cast<int16_t>(x + 3),
-                  static_cast<int16_t>(y + 3), colour);
+// Half the width of a filled shape of radius r at row dy (-r to r).
+int shapeSpan(MarkerShape shape, int r, int dy) {
+    switch (shape) {
+        case shapeDiamond: return r - std::abs(dy);
+        case shapeTriangleUp: return (dy + r) / 2;
+        case shapeTriangleDown: return (r - dy) / 2;
+        case shapeCircle: return static_cast<int>(std::lround(std::sqrt(double(r * r - dy * dy))));
+        default: return r;
+    }
+}
+
+// A marker of the verdict's shape and colour, rimmed in black, inside the
+// 9 x 9 pixels of markerBox.
+void drawMarker(RasterImage* image, int16_t x, int16_t y, Verdict verdict) {
+    if (x < -5 || x > image->width + 5 || y < -5 || y > image->height + 5) return;
+    const VerdictStyle& style = verdictStyle(verdict);
+    auto line = [&](int x1, int y1, int x2, int y2, int16_t colour) {
+        drawImageLine(image, static_cast<int16_t>(x + x1), static_cast<int16_t>(y + y1), static_cast<int16_t>(x + x2),
+                      static_cast<int16_t>(y + y2), colour);
+    };
+    if (style.shape == shapeCross || style.shape == shapePlus) {
+        const bool cross = style.shape == shapeCross;
+        for (int pass = 0; pass < 2; ++pass) {
+            int16_t colour = pass == 0 ? chartBlack : style.colour;
+            int r = pass == 0 ? 4 : 3;
+            for (int w = pass == 0 ? -1 : 0; w <= (pass == 0 ? 1 : 0); ++w) {
+                if (cross) {
+                    line(-r, -r + w, r, r + w, colour);
+                    line(-r, r + w, r, -r + w, colour);
+                } else {
+                    line(-r, w, r, w, colour);
+                    line(w, -r, w, r, colour);
+                }
+            }
+        }
+        return;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        int r = pass == 0 ? 4 : 3;
+        int16_t colour = pass == 0 ? chartBlack : style.colour;
+        for (int dy = -r; dy <= r; ++dy) {
+            int span = shapeSpan(style.shape, r, dy);
+            if (span < 0) continue;
+            line(-span, dy, span, dy, colour);
+        }
+    }
 }
 
 void drawImpulseAxis(RasterImage* image, const Axes& axes) {
@@ -227,38 +387,69 @@ void drawLevel(RasterImage* image, const Axes& axes, double level, const char* n
 
 struct LegendEntry {
     const char* text;
-    int16_t colour;
+    int style;  // a Verdict, or the colour of a line
     bool line;
 };
 
-int legendEntries(const GuideSettings& settings, LegendEntry* entries) {
+// The legend: the verdicts drawn (bits 1 << Verdict), the limit and the
+// target; in a corner of the plot, or when none is free in a strip under
+// the chart.
+struct Legend {
+    LegendEntry entries[verdictCount + 2];
     int count = 0;
-    for (Verdict verdict : {verdictOk, verdictSlow, verdictWrongDelay, verdictOverLimit, verdictNoLiftoff})
-        entries[count++] = LegendEntry{verdictName(verdict), verdictColour(verdict), false};
-    if (std::isfinite(settings.maxAltitude)) entries[count++] = LegendEntry{"altitude limit", chartLightRed, true};
-    if (std::isfinite(settings.targetApogee)) entries[count++] = LegendEntry{"target apogee", chartLightCyan, true};
-    return count;
+    ChartBox frame{};
+    bool below = false;
+};
+
+constexpr int legendEntryHeight = 18;
+
+// Where entry i goes in a strip under the chart from (left, top): across,
+// then on the next line.
+void stripPlace(const Legend& legend, int i, int left, int& x, int& y) {
+    x = left + 8;
+    y = 0;
+    for (int k = 0; k < i; ++k) {
+        int w = 34 + chartTextWidth(legend.entries[k].text) + 12;
+        int next = 34 + chartTextWidth(legend.entries[k + 1].text);
+        x += w;
+        if (x + next > chartWidth - 8) {
+            x = left + 8;
+            y += legendEntryHeight;
+        }
+    }
 }
 
-// The legend's frame: the first corner of the plot that covers no marker
-// and no text, else the top left.
-ChartBox legendBox(const GuideSettings& settings, const Occupied& occupied) {
-    LegendEntry entries[7];
-    int width = 8 + 24 + 8 * 14 + 8, height = 8 + 18 * legendEntries(settings, entries);
+Legend makeLegend(const GuideSettings& settings, int verdicts, const Occupied& occupied) {
+    Legend legend;
+    for (Verdict verdict : {verdictOk, verdictDelayEarly, verdictDelayLate, verdictOverLimit, verdictOverLevel,
+                            verdictLowThrust, verdictSlow, verdictNoLiftoff})
+        if (verdicts & (1 << verdict)) legend.entries[legend.count++] = LegendEntry{verdictName(verdict), verdict, false};
+    if (std::isfinite(settings.maxAltitude))
+        legend.entries[legend.count++] = LegendEntry{"altitude limit", chartLightRed, true};
+    if (std::isfinite(settings.targetApogee))
+        legend.entries[legend.count++] = LegendEntry{"target apogee", chartLightCyan, true};
+    if (legend.count == 0) legend.entries[legend.count++] = LegendEntry{verdictName(verdictOk), verdictOk, false};
+    int width = 8 + 24 + 8 * 14 + 8, height = 8 + legendEntryHeight * legend.count;
     const int corners[4][2] = {{plotLeft + 10, plotTop + 8},
                                {plotRight - 10 - width, plotTop + 8},
                                {plotRight - 10 - width, plotBottom - 8 - height},
                                {plotLeft + 10, plotBottom - 8 - height}};
     for (const auto& corner : corners) {
         ChartBox box{corner[0], corner[1], corner[0] + width, corner[1] + height};
-        if (isFree(occupied, box)) return box;
+        if (isFree(occupied, box)) {
+            legend.frame = box;
+            return legend;
+        }
     }
-    return ChartBox{corners[0][0], corners[0][1], corners[0][0] + width, corners[0][1] + height};
+    legend.below = true;
+    int x = 0, y = 0;
+    stripPlace(legend, legend.count - 1, 0, x, y);
+    legend.frame = ChartBox{0, chartHeight + 4, chartWidth - 1, chartHeight + 4 + y + legendEntryHeight + 8};
+    return legend;
 }
 
-void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBox& frame) {
-    LegendEntry entries[7];
-    int count = legendEntries(settings, entries);
+void drawLegend(RasterImage* image, const Legend& legend) {
+    const ChartBox& frame = legend.frame;
     int left = frame.left, top = frame.top;
     int width = frame.right - frame.left, height = frame.bottom - frame.top;
     fillImageRect(image, static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(left + width),
@@ -267,19 +458,59 @@ void drawLegend(RasterImage* image, const GuideSettings& settings, const ChartBo
     drawImageLine(image, left, top + height, left + width, top + height, chartGrey);
     drawImageLine(image, left, top, left, top + height, chartGrey);
     drawImageLine(image, left + width, top, left + width, top + height, chartGrey);
-    for (int i = 0; i < count; ++i) {
-        int y = top + 6 + 18 * i;
-        if (entries[i].line) {
-            for (int x = left + 8; x < left + 28; x += 8)
-                drawImageLine(image, x, y + 8, x + 4, y + 8, entries[i].colour);
-        } else {
-            drawMarker(image, static_cast<int16_t>(left + 18), static_cast<int16_t>(y + 8), entries[i].colour);
+    for (int i = 0; i < legend.count; ++i) {
+        int x = left, y = top + 6 + legendEntryHeight * i;
+        if (legend.below) {
+            stripPlace(legend, i, left, x, y);
+            x -= 8;
+            y += top + 6;
         }
-        drawImageString(image, &font8x16, static_cast<int16_t>(left + 34), static_cast<int16_t>(y),
-                        entries[i].text, chartWhite);
+        const LegendEntry& entry = legend.entries[i];
+        if (entry.line) {
+            for (int dx = 8; dx < 28; dx += 8)
+                drawImageLine(image, x + dx, y + 8, x + dx + 4, y + 8, static_cast<int16_t>(entry.style));
+        } else {
+            drawMarker(image, static_cast<int16_t>(x + 18), static_cast<int16_t>(y + 8), static_cast<Verdict>(entry.style));
+        }
+        drawImageString(image, &font8x16, static_cast<int16_t>(x + 34), static_cast<int16_t>(y), entry.text,
+                        chartWhite);
     }
     if (occupiedNow != nullptr) occupiedNow->texts.push_back(frame);
 }
+
+// An apogee above the axis: an arrow up at the top of the plot.
+void drawArrow(RasterImage* image, int x, int y, Verdict verdict) {
+    int16_t colour = verdictColour(verdict);
+    for (int pass = 0; pass < 2; ++pass) {
+        int16_t c = pass == 0 ? chartBlack : colour;
+        int grow = pass == 0 ? 1 : 0;
+        for (int w = -grow; w <= grow; ++w)
+            drawImageLine(image, static_cast<int16_t>(x + w), static_cast<int16_t>(y - 3), static_cast<int16_t>(x + w),
+                          static_cast<int16_t>(y + 4), c);
+        for (int dy = 0; dy <= 3 + grow; ++dy)
+            drawImageLine(image, static_cast<int16_t>(x - dy), static_cast<int16_t>(y - 4 + dy),
+                          static_cast<int16_t>(x + dy), static_cast<int16_t>(y - 4 + dy), c);
+    }
+}
+
+// "966 km" or "2345 m".
+std::string apogeeText(double apogee) {
+    char text[48];
+    if (apogee >= 10000) std::snprintf(text, sizeof text, "%.0f km", apogee / 1000);
+    else std::snprintf(text, sizeof text, "%.0f m", apogee);
+    return text;
+}
+
+// A leader line from a marker to the nearest pixel of its number's box.
+void drawLeader(RasterImage* image, int x, int y, const ChartBox& box) {
+    int tx = std::clamp(x, box.left, box.right), ty = std::clamp(y, box.top, box.bottom);
+    drawImageLine(image, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(tx),
+                  static_cast<int16_t>(ty), chartGrey);
+}
+
+constexpr size_t labelNameLength = 24;  // a designation beside its marker, whole up to this
+constexpr size_t shortNameLength = 12;  // the shorter name tried when the whole one finds no room
+constexpr size_t keyNameLength = 19;    // a designation in the key
 
 }  // namespace
 
@@ -316,18 +547,19 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     }
     Occupied occupied;
     std::vector<int> xs, ys;
+    int verdicts = 0;
     for (const GuideRow* row : order) {
         xs.push_back(impulseToX(axes, row->totalImpulse));
-        ys.push_back(apogeeToY(axes, row->flight.apogee));
+        ys.push_back(markerY(axes, row->flight.apogee));
         occupied.markers.push_back(markerBox(xs.back(), ys.back()));
+        verdicts |= 1 << row->verdict;
     }
+    const MarkerPlaces places{xs, ys};
 
     // The labels are placed before anything is drawn, so the key's size is
     // known: the highest apogee first, as it is the one read first.
     // A first pass over a scratch of the fixed texts: those are drawn again
     // for real below, in the same places.
-    std::vector<int> labelLeft(order.size()), labelTop(order.size());
-    std::vector<bool> labelled(order.size(), false);
     RasterImage* scratch = createImage(chartWidth, chartHeight);
     if (scratch == nullptr) return nullptr;
     occupiedNow = &occupied;
@@ -344,37 +576,102 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     };
     drawFixed(scratch);
     destroyImage(scratch);
-    ChartBox legend = legendBox(settings, occupied);
-    occupied.texts.push_back(legend);
-    std::vector<std::string> names;
-    for (const GuideRow* row : order) names.push_back(chartName(row->motor->designation));
+    const Legend legend = makeLegend(settings, verdicts, occupied);
+    if (!legend.below) occupied.texts.push_back(legend.frame);
+
+    // Names, the whole one where it finds room, else a shorter one; an
+    // apogee above the axis with its figure.
+    std::vector<std::string> labels(order.size());
+    std::vector<int> labelLeft(order.size()), labelTop(order.size());
+    std::vector<bool> labelled(order.size(), false);
     for (size_t k = order.size(); k-- > 0;) {
-        int left = 0, top = 0;
-        if (!findPlace(occupied, xs[k], ys[k], names[k].c_str(), left, top)) continue;
-        labelled[k] = true;
-        labelLeft[k] = left;
-        labelTop[k] = top;
-        occupied.texts.push_back(textBox(left, top, names[k].c_str()));
+        const GuideRow& row = *order[k];
+        const bool above = clipped(axes, row.flight.apogee);
+        for (size_t length : {labelNameLength, shortNameLength}) {
+            std::string text = chartName(row.motor->designation, length);
+            if (above) text += " " + apogeeText(row.flight.apogee);
+            int left = 0, top = 0;
+            if (!findPlace(occupied, places, k, text.c_str(), left, top)) continue;
+            labelled[k] = true;
+            labels[k] = text;
+            labelLeft[k] = left;
+            labelTop[k] = top;
+            occupied.texts.push_back(textBox(left, top, text.c_str()));
+            break;
+        }
     }
-    // The others by number, from the highest apogee down; the number beside
-    // the marker where it finds room.
+    // The others by number, from the highest apogee down: beside the marker,
+    // else farther out on a line from it, else in the key alone.
     std::vector<size_t> numbered;
     std::vector<int> numberLeft, numberTop;
-    std::vector<bool> numberShown;
+    std::vector<int> numberShown;  // 0: key alone, 1: beside, 2: on a line
     for (size_t k = order.size(); k-- > 0;) {
         if (labelled[k]) continue;
         numbered.push_back(k);
         std::string number = std::to_string(numbered.size());
         int left = 0, top = 0;
-        bool shown = findPlace(occupied, xs[k], ys[k], number.c_str(), left, top);
-        numberShown.push_back(shown);
+        bool beside = findPlace(occupied, places, k, number.c_str(), left, top);
+        numberShown.push_back(beside ? 1 : 0);
         numberLeft.push_back(left);
         numberTop.push_back(top);
-        if (shown) occupied.texts.push_back(textBox(left, top, number.c_str()));
+        if (beside) occupied.texts.push_back(textBox(left, top, number.c_str()));
     }
-    // At most guideChartMotorLimit motors: at most 480 key lines, 9154 rows.
-    int keyLines = static_cast<int>((numbered.size() + keyColumns - 1) / keyColumns);
-    int height = chartHeight + (numbered.empty() ? 0 : 8 + keyLineHeight * (keyLines + 1) + 8);
+    CellGrid grid;
+    bool gridMade = false;
+    int far = 0;
+    for (size_t n = 0; n < numbered.size() && far < farLimit; ++n) {
+        if (numberShown[n] != 0) continue;
+        if (!gridMade) {
+            for (const ChartBox& box : occupied.texts) grid.add(box);
+            for (const ChartBox& box : occupied.markers) grid.add(box);
+            gridMade = true;
+        }
+        ++far;
+        std::string number = std::to_string(n + 1);
+        size_t k = numbered[n];
+        int left = 0, top = 0;
+        if (!findFarPlace(grid, xs[k], ys[k], number.c_str(), left, top)) continue;
+        numberShown[n] = 2;
+        numberLeft[n] = left;
+        numberTop[n] = top;
+        ChartBox box = textBox(left, top, number.c_str());
+        occupied.texts.push_back(box);
+        grid.add(box);
+    }
+
+    // The key: number, name, impulse and apogee; maker and file too when two
+    // motors drawn share a designation (then one entry a line, while at most
+    // 480 lines hold them).
+    std::vector<std::string> keyTexts;
+    bool wide = false;
+    for (size_t n = 0; n < numbered.size(); ++n) {
+        const GuideRow* row = order[numbered[n]];
+        char text[96];
+        std::snprintf(text, sizeof text, "%4zu %-*s %6.0f %6.0f", n + 1, static_cast<int>(keyNameLength),
+                      chartName(row->motor->designation, keyNameLength).c_str(), row->totalImpulse,
+                      row->flight.apogee);
+        std::string entry = text;
+        for (const GuideRow* other : order) {
+            if (other == row || other->motor->designation != row->motor->designation) continue;
+            std::string file = row->motor->file;
+            size_t slash = file.find_last_of("/\\");
+            if (slash != std::string::npos) file = file.substr(slash + 1);
+            entry += "  " + chartName(row->motor->maker, 16) + " " + chartName(file, 24);
+            if (row->motor->file == other->motor->file) entry += ":" + std::to_string(row->motor->line);
+            wide = true;
+            break;
+        }
+        keyTexts.push_back(entry);
+    }
+    const int keyColumnCount = wide && numbered.size() <= 480 ? 1 : keyColumns;
+    if (keyColumnCount == keyColumns) {
+        for (std::string& entry : keyTexts) entry = entry.substr(0, 39);
+    }
+    // At most guideChartMotorLimit motors: at most 480 key lines.
+    const int legendHeight = legend.below ? legend.frame.bottom - chartHeight + 4 : 0;
+    const int keyStart = keyTop + legendHeight;
+    int keyLines = static_cast<int>((numbered.size() + keyColumnCount - 1) / keyColumnCount);
+    int height = chartHeight + legendHeight + (numbered.empty() ? 0 : 8 + keyLineHeight * (keyLines + 1) + 8);
 
     RasterImage* image = createChartImage(chartWidth, static_cast<int16_t>(height));
     if (image == nullptr) {
@@ -387,28 +684,32 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     drawFixed(image);
     drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, chartWhite);
     drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, chartWhite);
-    for (size_t k = 0; k < order.size(); ++k)
-        drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), verdictColour(order[k]->verdict));
-    drawLegend(image, settings, legend);
+    for (size_t n = 0; n < numbered.size(); ++n) {
+        if (numberShown[n] != 2) continue;
+        size_t k = numbered[n];
+        drawLeader(image, xs[k], ys[k], textBox(numberLeft[n], numberTop[n], std::to_string(n + 1).c_str()));
+    }
     for (size_t k = 0; k < order.size(); ++k) {
-        if (labelled[k]) drawRimmedText(image, labelLeft[k], labelTop[k], names[k].c_str(), verdictColour(order[k]->verdict));
+        if (clipped(axes, order[k]->flight.apogee)) drawArrow(image, xs[k], ys[k], order[k]->verdict);
+        else drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), order[k]->verdict);
+    }
+    drawLegend(image, legend);
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (labelled[k]) drawRimmedText(image, labelLeft[k], labelTop[k], labels[k].c_str(), verdictColour(order[k]->verdict));
     }
     for (size_t n = 0; n < numbered.size(); ++n) {
-        if (!numberShown[n]) continue;
+        if (numberShown[n] == 0) continue;
         drawRimmedText(image, numberLeft[n], numberTop[n], std::to_string(n + 1).c_str(),
                        verdictColour(order[numbered[n]]->verdict));
     }
     if (!numbered.empty()) {
-        drawImageLine(image, 0, chartHeight, chartWidth - 1, chartHeight, chartGrey);
-        drawText(image, 8, keyTop, "motors by number: impulse [N s], apogee [m]", chartWhite);
+        drawImageLine(image, 0, chartHeight + legendHeight, chartWidth - 1, chartHeight + legendHeight, chartGrey);
+        drawText(image, 8, keyStart, "motors by number: impulse [N s], apogee [m]", chartWhite);
         for (size_t n = 0; n < numbered.size(); ++n) {
-            int line = static_cast<int>(n) / keyColumns + 1, column = static_cast<int>(n) % keyColumns;
-            int y = keyTop + keyLineHeight * line;
-            const GuideRow* row = order[numbered[n]];
-            char text[96];
-            std::snprintf(text, sizeof text, "%4zu %-12s %6.0f %6.0f", n + 1, names[numbered[n]].c_str(),
-                          row->totalImpulse, row->flight.apogee);
-            drawText(image, 8 + column * (chartWidth / keyColumns), y, text, verdictColour(row->verdict));
+            int line = static_cast<int>(n) / keyColumnCount + 1, column = static_cast<int>(n) % keyColumnCount;
+            int y = keyStart + keyLineHeight * line;
+            drawText(image, 8 + column * (chartWidth / keyColumns), y, keyTexts[n].c_str(),
+                     verdictColour(order[numbered[n]]->verdict));
         }
     }
     occupiedNow = nullptr;
@@ -418,6 +719,10 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
         layout->labelled = static_cast<int>(std::count(labelled.begin(), labelled.end(), true));
         layout->numbered = static_cast<int>(numbered.size());
         layout->leftOut = static_cast<int>(ranked.size() - shown);
+        layout->numbersOnPlot.clear();
+        for (size_t n = 0; n < numbered.size(); ++n)
+            if (numberShown[n] != 0) layout->numbersOnPlot.push_back(static_cast<int>(n + 1));
+        layout->keyTexts = keyTexts;
     }
     return image;
 }

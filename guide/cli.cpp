@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "guide/guide.h"
 #include "platform/keyboard.h"
@@ -43,10 +44,18 @@ const char* const guideHelpText =
     "  --rod M                launch rod length, above 0 (default 1)\n"
     "  --min-rod-speed MS     slowest safe speed off the rod in m/s (default 15)\n"
     "  --delay-tolerance S    how far from apogee the nearest delay may fire\n"
-    "                         (default 2 s); farther is wrong-delay\n"
+    "                         (default 2 s); sooner is delay-early, later delay-late\n"
+    "  --min-thrust-weight R  average thrust over launch weight (default 3); below\n"
+    "                         it is low-thrust\n"
+    "  --max-acceleration G   a peak acceleration above G (default 30) is noted\n"
+    "  --level LEVEL          model, 1, 2, 3 or none (default): beyond it is\n"
+    "                         over-level (model: 1500 g at lift-off, 125 g of\n"
+    "                         propellant, 320 N s; 1: 640 N s; 2: 5120 N s;\n"
+    "                         3: 40960 N s)\n"
     "  --max-altitude M       the field's altitude limit; higher is over-limit\n"
     "  --target-apogee M      also the heaviest ballast that keeps the apogee at M\n"
     "                         or above and the rod speed at --min-rod-speed\n"
+    "  --max-ballast KG       the most ballast offered (default: the dry mass)\n"
     "\n"
     "The way down (no device: no descent figures):\n"
     "  --drogue D_MM[:CD]     a drogue canopy of D mm (Cd default 0.8)\n"
@@ -74,11 +83,13 @@ const char* const guideHelpText =
     "                         the score nearest 0, flown back\n"
     "\n"
     "Which motors:\n"
-    "  --mount-diameter MM    motors of this diameter: a standard size (13, 18, 24,\n"
-    "                         29, 38, 54, 75, 98, 152) takes the files within 2 mm\n"
-    "                         of it (75 takes 76), any other size within 0.5 mm\n"
+    "  --mount-diameter MM[,MM]...  motors of these diameters (the option may be\n"
+    "                         repeated): a standard size (13, 18, 24, 29, 38, 54,\n"
+    "                         75, 98, 152) takes the files within 2 mm of it (75\n"
+    "                         takes 76), any other size within 0.5 mm\n"
     "  --mount-length MM      motors no longer than this\n"
-    "  --class LETTERS        impulse classes, e.g. G, C-E or 1/2A-B,D\n"
+    "  --class LETTERS        impulse classes by the letter the motor is sold as,\n"
+    "                         e.g. G, C-E or 1/2A-B,D (may be repeated)\n"
     "  --catalogue FILE       fly this catalogue (a newer download of the same JSON);\n"
     "                         with files or folders, their motors and its\n"
     "  --all                  the catalogue's motors out of production too\n"
@@ -104,41 +115,58 @@ const char* const guideHelpText =
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
-    "Verdicts, the first that holds: no-liftoff (never leaves the pad), slow (off\n"
-    "the rod below --min-rod-speed, or never at its top), wrong-delay (the nearest\n"
-    "delay fires more than --delay-tolerance before or after apogee; 0 fires at\n"
-    "burnout; plugged motors and files without delays are not judged on it),\n"
-    "over-limit (apogee above --max-altitude), ok.\n"
+    "Problems, worst first: no-liftoff (N, never leaves the pad; nothing else is\n"
+    "judged), slow (S, off the rod below --min-rod-speed, or never at its top),\n"
+    "low-thrust (T, thrust to weight below --min-thrust-weight), over-level (V,\n"
+    "beyond --level), over-limit (A, apogee above --max-altitude), delay-early (E,\n"
+    "the nearest delay fires more than --delay-tolerance before apogee: still\n"
+    "climbing), delay-late (L, after apogee: falling). The verdict is the worst,\n"
+    "problems lists them all (the table by the letters, with a key under it).\n"
+    "A motor whose only delay is P, or only 0 on a motor of class H and above\n"
+    "(such files write 0 for a plugged motor), is plugged: delay P, no ejection\n"
+    "judged, the note needs-electronics, and the ideal delay is the time from\n"
+    "burnout to program into the altimeter. A lone 0 below H is a booster: it\n"
+    "fires at burnout and is judged so. The way down has its own column and is\n"
+    "not in the verdict.\n"
     "\n"
-    "Ballast: ok (the heaviest that reaches the target), rod-limited (the heaviest\n"
-    "that keeps the rod speed, the apogee still above the target), cannot-reach (no\n"
-    "ballast that keeps the rod speed reaches the target), at-bound (the search\n"
-    "stopped at 10 times the launch mass, the apogee still above the target). The\n"
-    "b- columns are the flight with that ballast: its apogee, rod speed, ideal and\n"
-    "nearest delay.\n"
+    "Ballast (none for a rocket slow or low-thrust without it): ok (the heaviest\n"
+    "that reaches the target), rod-limited (the heaviest that keeps the rod speed,\n"
+    "the apogee still above the target), cannot-reach (no ballast that keeps the\n"
+    "rod speed reaches the target; with a figure, --max-ballast still flies above\n"
+    "it), none. The b- columns are the flight with that ballast, judged as the\n"
+    "rocket is: its apogee, rod speed, ideal and nearest delay, ejection speed,\n"
+    "verdict and problems.\n"
     "\n"
     "Way down: hard-landing, fast-deploy, lands-outside, no-landing (still falling\n"
     "at 1800 s: a canopy too large for this wind-free model), main-at-apogee (the\n"
     "main's altitude is above the apogee), no-delay (deployed at apogee),\n"
     "before-liftoff. Weathercocking on the way up is not modelled.\n"
     "\n"
-    "Notes: class-differs (the curve's impulse is of another class than the\n"
-    "designation's letter), odd-isp (specific impulse from the propellant mass\n"
-    "outside 50 to 350 s), time-limit (the flight was cut at 1800 s), no-thrust,\n"
-    "and of the catalogue's motors out-of-production, sparky, hybrid.\n"
+    "Notes (the table's codes): class-differs (cd, the curve's impulse is of\n"
+    "another class than the letter sold), odd-isp (isp, specific impulse from the\n"
+    "propellant mass outside 50 to 350 s), time-limit (tl, the flight was cut at\n"
+    "1800 s), no-thrust (nt), needs-electronics (el, plugged), supersonic (m1,\n"
+    "above Mach 1), high-accel (g, above --max-acceleration), and of the\n"
+    "catalogue's motors out-of-production (oop), sparky (sp), hybrid (hy).\n"
     "\n"
     "Columns (CSV names): motor, maker, file, diameter_mm, length_mm,\n"
     "impulse_class, total_impulse_ns, burn_time_s, average_thrust_n,\n"
     "launch_mass_kg, thrust_to_weight, rod_speed_ms, max_speed_ms, max_mach,\n"
     "max_accel_g, apogee_m, time_to_apogee_s, ideal_delay_s, delay,\n"
-    "ejection_speed_ms (the speed when the nearest delay fires), verdict,\n"
-    "ballast_kg, ballast_status, ballast_apogee_m, ballast_rod_speed_ms,\n"
-    "ballast_ideal_delay_s, ballast_delay, ballast_ejection_speed_ms, notes. The\n"
-    "table leaves out file (it comes back when two rows are of one designation\n"
-    "and maker), maker, diameter_mm, length_mm, burn_time_s, average_thrust_n,\n"
-    "launch_mass_kg, thrust_to_weight, max_speed_ms, max_mach, max_accel_g,\n"
-    "time_to_apogee_s and ballast_ejection_speed_ms, and the ballast columns\n"
-    "without --target-apogee; the CSV has them all. With a recovery device:\n"
+    "ejection_speed_ms (the speed when the nearest delay fires), delay_error_s\n"
+    "(nearest delay - ideal), verdict, problems, ballast_kg, ballast_status,\n"
+    "ballast_apogee_m, ballast_rod_speed_ms, ballast_ideal_delay_s, ballast_delay,\n"
+    "ballast_ejection_speed_ms, ballast_verdict, ballast_problems, notes. The\n"
+    "table leaves out file (it comes back, the shortest end of the path that\n"
+    "tells them apart, when two rows are of one designation and maker), maker,\n"
+    "diameter_mm, length_mm, burn_time_s, average_thrust_n, launch_mass_kg,\n"
+    "thrust_to_weight, max_speed_ms, max_mach and max_accel_g (back when a row\n"
+    "is supersonic or high-accel), time_to_apogee_s, delay_error_s,\n"
+    "ballast_ejection_speed_ms (back when a ballast is offered) and\n"
+    "ballast_problems, and the ballast columns without --target-apogee; the CSV\n"
+    "has them all. The table cuts a designation or maker past 16 characters with\n"
+    "~ (the CSV has it whole) and goes on in a second block, the motor column in\n"
+    "front again, past 132 columns. With a recovery device:\n"
     "drogue_rate_ms, main_rate_ms, chute_cm (with --chute auto), landing_speed_ms,\n"
     "deploy_speed_ms (not in the table), duration_s, drift_m, descent_problems;\n"
     "with a contest: contest_apogee_ft, contest_duration_s, contest_score, and with\n"
@@ -183,6 +211,10 @@ enum GuideOptionCode {
     optionType,
     optionNoSparky,
     optionVerbose,
+    optionMinThrustWeight,
+    optionMaxAcceleration,
+    optionLevel,
+    optionMaxBallast,
     optionEnd
 };
 constexpr int guideOptionCount = optionEnd - optionRod;
@@ -215,6 +247,10 @@ const struct option guideOptions[guideOptionCount] = {
     {"type", required_argument, nullptr, optionType},
     {"no-sparky", no_argument, nullptr, optionNoSparky},
     {"verbose", no_argument, nullptr, optionVerbose},
+    {"min-thrust-weight", required_argument, nullptr, optionMinThrustWeight},
+    {"max-acceleration", required_argument, nullptr, optionMaxAcceleration},
+    {"level", required_argument, nullptr, optionLevel},
+    {"max-ballast", required_argument, nullptr, optionMaxBallast},
 };
 
 // The options that set one number of the settings.
@@ -229,7 +265,9 @@ const NumberSetting numberSettings[] = {
     {optionDelayTolerance, notNegativeNumber, &GuideSettings::delayTolerance},
     {optionMaxAltitude, positiveNumber, &GuideSettings::maxAltitude},
     {optionTargetApogee, positiveNumber, &GuideSettings::targetApogee},
-    {optionMountDiameter, positiveNumber, &GuideSettings::mountDiameter},
+    {optionMinThrustWeight, notNegativeNumber, &GuideSettings::minThrustWeight},
+    {optionMaxAcceleration, positiveNumber, &GuideSettings::maxAcceleration},
+    {optionMaxBallast, notNegativeNumber, &GuideSettings::maxBallast},
     {optionMountLength, positiveNumber, &GuideSettings::mountLength},
     {optionContestAltitude, positiveNumber, &GuideSettings::contestAltitude},
     {optionContestTimeFactor, notNegativeNumber, &GuideSettings::contestTimeFactor},
@@ -295,7 +333,9 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             return commandError;
         }
         std::string name = optionName(options.data(), code);
-        if (given[code - optionRod]) {
+        // Filters add up when repeated.
+        const bool repeatable = code == optionMountDiameter || code == optionClass;
+        if (given[code - optionRod] && !repeatable) {
             error = name + " is given twice";
             return commandError;
         }
@@ -305,12 +345,42 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
             continue;
         }
         switch (code) {
-            case optionClass:
-                if (!parseClassList(optarg, settings.classes)) {
+            case optionClass: {
+                std::vector<ClassRange> classes;
+                if (!parseClassList(optarg, classes)) {
                     error = "--class: '" + std::string(optarg) + "' is not a class or a range like C-E";
                     return commandError;
                 }
+                settings.classes.insert(settings.classes.end(), classes.begin(), classes.end());
                 break;
+            }
+            case optionMountDiameter: {
+                // MM or MM,MM,...
+                std::string text = optarg;
+                size_t start = 0;
+                for (;;) {
+                    size_t comma = text.find(',', start);
+                    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                    double diameter = 0;
+                    if (!numberOption(name, item.c_str(), positiveNumber, diameter, error)) return commandError;
+                    settings.mountDiameters.push_back(diameter);
+                    if (comma == std::string::npos) break;
+                    start = comma + 1;
+                }
+                break;
+            }
+            case optionLevel: {
+                std::string word = optarg;
+                int found = -1;
+                for (int i = 0; i < certificationLevelCount; ++i)
+                    if (word == certificationLevels[i].name) found = i;
+                if (found < 0) {
+                    error = "--level: '" + word + "' is not one of model, 1, 2, 3, none";
+                    return commandError;
+                }
+                settings.level = found;
+                break;
+            }
             case optionSort: {
                 std::string key = optarg;
                 if (key == "apogee") settings.sort = sortApogee;
@@ -458,6 +528,36 @@ void protectMotorFiles(const std::vector<std::string>& paths) {
     }
 }
 
+// What the filters found: "; found 3 motors: 54 mm: 2 (K 1, L 1), 75 mm:
+// 1 (M 1); the mount diameter left out 3".
+std::string filteredText(const std::vector<const Motor*>& motors, const GuideSettings& settings) {
+    if (motors.empty()) return "";
+    std::map<long, std::map<int, int>> counts;  // by diameter in mm, then sold class
+    std::map<std::string, int> by;
+    for (const Motor* motor : motors) {
+        long diameter = std::isfinite(motor->diameter) ? std::lround(motor->diameter) : -1;
+        ++counts[diameter][motorSoldClass(*motor)];
+        ++by[motorFilterFailed(*motor, settings)];
+    }
+    std::string text = "; found " + std::to_string(motors.size()) + (motors.size() == 1 ? " motor:" : " motors:");
+    bool first = true;
+    for (const auto& [diameter, classes] : counts) {
+        int total = 0;
+        std::string list;
+        for (const auto& [index, count] : classes) {
+            total += count;
+            std::string name = index >= -3 ? impulseClass(1.25 * std::ldexp(1.5, index)) : "none";
+            list += (list.empty() ? "" : ", ") + name + " " + std::to_string(count);
+        }
+        text += std::string(first ? " " : "; ") + (diameter < 0 ? std::string("?") : std::to_string(diameter)) +
+                " mm: " + std::to_string(total) + " (" + list + ")";
+        first = false;
+    }
+    for (const auto& [filter, count] : by)
+        text += "; the " + filter + " left out " + std::to_string(count);
+    return text;
+}
+
 }  // namespace
 
 int runGuide(int argc, char** argv) {
@@ -517,9 +617,14 @@ int runGuide(int argc, char** argv) {
 
     std::vector<const Motor*> motors;
     std::vector<GuideRocket> rockets;
+    std::vector<const Motor*> filtered;  // left out by a filter of the motor's size or class
     for (const Motor* candidate : candidates) {
         const Motor& motor = *candidate;
-        if (!motorFits(motor, settings) || !catalogueFits(motor, settings)) continue;
+        if (!catalogueFits(motor, settings)) continue;
+        if (!motorFits(motor, settings)) {
+            filtered.push_back(&motor);
+            continue;
+        }
         GuideRocket rocket = guideRocket(motor, settings.figures);
         if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
             printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
@@ -530,7 +635,7 @@ int runGuide(int argc, char** argv) {
         rockets.push_back(std::move(rocket));
     }
     if (motors.empty()) {
-        printError("no motor passes the filters");
+        printError("no motor passes the filters" + filteredText(filtered, settings));
         return 1;
     }
 
@@ -539,8 +644,10 @@ int runGuide(int argc, char** argv) {
     std::string fallback;
     const ContestRules rules{settings.contestAltitude, settings.contestLow, settings.contestHigh,
                              settings.contestTimeFactor};
+    // One bound on the ballast: --max-ballast, by default the dry mass.
+    const double maxBallast = std::isnan(settings.maxBallast) ? settings.figures.dryMass : settings.maxBallast;
     FlightPlan plan{settings.rodLength, settings.targetApogee, settings.minRodSpeed, &settings.recovery,
-                    std::isnan(settings.contestAltitude) ? nullptr : &rules, flightDayAir(settings.air)};
+                    std::isnan(settings.contestAltitude) ? nullptr : &rules, flightDayAir(settings.air), maxBallast};
     if (!flyRockets(rockets, plan, jobs, flights, fallback, error)) {
         printError(error);
         return 1;

@@ -196,7 +196,7 @@ ContestResult flyContest(const GuideRocket& guide, const FlightPlan& plan, const
         double mass = base + static_cast<double>(grams) / 1000.0, time = apogeeTime(grams);
         return flown[{grams, cm}] = flyDescent(guide, plan, mass, time, static_cast<double>(cm) * 10, flights);
     };
-    const int64_t mostGrams = static_cast<int64_t>(ballastBound * base * 1000);
+    const int64_t mostGrams = static_cast<int64_t>(contestBallastBound * base * 1000);
     int64_t grams = 0, cm = static_cast<int64_t>(std::llround(given.mainDiameter / 10));
     if (cm < 1) cm = 1;
     for (int round = 0; round < contestFlightLimit && more(); ++round) {

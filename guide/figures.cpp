@@ -70,39 +70,138 @@ double standardDiameter(double diameter) {
     return noValue;
 }
 
-bool motorFits(const Motor& motor, const GuideSettings& settings) {
-    if (!std::isnan(settings.mountDiameter)) {
-        double size = standardDiameter(settings.mountDiameter);
-        bool fits = std::isnan(size) ? std::fabs(motor.diameter - settings.mountDiameter) <= 0.5
-                                     : std::fabs(motor.diameter - size) <= 2;
-        if (!fits) return false;
-    }
-    if (!std::isnan(settings.mountLength) && !(motor.length <= settings.mountLength)) return false;
-    if (settings.classes.empty()) return true;
-    int index = impulseClassIndex(totalImpulse(motor));
-    for (const ClassRange& range : settings.classes) {
-        if (index >= range.low && index <= range.high) return true;
-    }
-    return false;
+std::string soldClass(const Motor& motor) {
+    // The catalogue's common name ("M1010" of "4630CCRGMFX-M1010FX") first.
+    std::string letter = designationClass(motor.commonName);
+    return letter.empty() ? designationClass(motor.designation) : letter;
 }
 
-const char* verdictName(Verdict verdict) {
-    switch (verdict) {
-        case verdictNoLiftoff: return "no-liftoff";
-        case verdictSlow: return "slow";
-        case verdictWrongDelay: return "wrong-delay";
-        case verdictOverLimit: return "over-limit";
-        case verdictOk: break;
+int motorSoldClass(const Motor& motor) {
+    int index = 0;
+    if (parseClassName(soldClass(motor), index)) return index;
+    double impulse = totalImpulse(motor);
+    return impulse > 0 ? impulseClassIndex(impulse) : -4;
+}
+
+const char* motorFilterFailed(const Motor& motor, const GuideSettings& settings) {
+    if (!settings.mountDiameters.empty()) {
+        bool fits = false;
+        for (double diameter : settings.mountDiameters) {
+            double size = standardDiameter(diameter);
+            fits = fits || (std::isnan(size) ? std::fabs(motor.diameter - diameter) <= 0.5
+                                             : std::fabs(motor.diameter - size) <= 2);
+        }
+        if (!fits) return "mount diameter";
     }
-    return "ok";
+    if (!std::isnan(settings.mountLength) && !(motor.length <= settings.mountLength)) return "mount length";
+    if (settings.classes.empty()) return "";
+    int index = motorSoldClass(motor);
+    for (const ClassRange& range : settings.classes) {
+        if (index >= range.low && index <= range.high) return "";
+    }
+    return "class";
+}
+
+bool motorFits(const Motor& motor, const GuideSettings& settings) { return *motorFilterFailed(motor, settings) == '\0'; }
+
+bool motorPlugged(const Motor& motor) {
+    if (motor.delayTimes.empty()) return motor.plugged;
+    if (motor.plugged || motor.delayTimes.size() != 1 || motor.delayTimes[0] != 0) return false;
+    double impulse = totalImpulse(motor);
+    return impulse > 0 && impulseClassIndex(impulse) >= 7;  // H
+}
+
+namespace {
+
+const struct {
+    const char* name;
+    const char* code;
+} verdictWords[verdictCount] = {
+    {"no-liftoff", "N"}, {"slow", "S"},        {"low-thrust", "T"},  {"over-level", "V"},
+    {"over-limit", "A"}, {"delay-early", "E"}, {"delay-late", "L"}, {"ok", ""},
+};
+
+const struct {
+    int note;
+    const char* word;
+    const char* code;
+} noteWords[] = {{noteClassDiffers, "class-differs", "cd"},
+                 {noteOddIsp, "odd-isp", "isp"},
+                 {noteTimeLimit, "time-limit", "tl"},
+                 {noteNoThrust, "no-thrust", "nt"},
+                 {noteOutOfProduction, "out-of-production", "oop"},
+                 {noteSparky, "sparky", "sp"},
+                 {noteHybrid, "hybrid", "hy"},
+                 {noteNeedsElectronics, "needs-electronics", "el"},
+                 {noteSupersonic, "supersonic", "m1"},
+                 {noteHighAccel, "high-accel", "g"}};
+
+// "title: a one, b two" in lines of at most `width` columns, the next lines
+// indented under the first entry.
+std::string keyLines(const std::string& title, const std::vector<std::string>& entries, size_t width) {
+    if (entries.empty()) return "";
+    std::string out, line = title + ":";
+    const std::string indent(title.size() + 2, ' ');
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string entry = entries[i] + (i + 1 < entries.size() ? "," : "");
+        if (line.size() + 1 + entry.size() > width && line.size() > indent.size()) {
+            out += line + "\n";
+            line = indent + entry;
+        } else {
+            line += " " + entry;
+        }
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
+const char* verdictName(Verdict verdict) {
+    return static_cast<unsigned>(verdict) < verdictCount ? verdictWords[verdict].name : "ok";
+}
+
+const char* problemCode(Verdict problem) {
+    return static_cast<unsigned>(problem) < verdictCount ? verdictWords[problem].code : "";
+}
+
+Verdict worstProblem(int problems) {
+    for (int v = 0; v < verdictOk; ++v)
+        if (problems & (1 << v)) return static_cast<Verdict>(v);
+    return verdictOk;
+}
+
+std::string problemsText(int problems, bool codes) {
+    std::string text;
+    for (int v = 0; v < verdictOk; ++v) {
+        if ((problems & (1 << v)) == 0) continue;
+        if (!text.empty()) text += ',';
+        text += codes ? verdictWords[v].code : verdictWords[v].name;
+    }
+    return text;
+}
+
+int flightProblems(const JudgedFlight& flight, const VerdictLimits& limits) {
+    auto bit = [](Verdict v) { return 1 << v; };
+    if (!(flight.apogee > 0)) return bit(verdictNoLiftoff);
+    int problems = 0;
+    if (std::isnan(flight.rodSpeed) || flight.rodSpeed < limits.minRodSpeed) problems |= bit(verdictSlow);
+    if (flight.thrustToWeight < limits.minThrustWeight) problems |= bit(verdictLowThrust);  // false for NaN
+    if (limits.level > levelNone && limits.level < certificationLevelCount) {
+        const CertificationLevel& level = certificationLevels[limits.level];
+        if (flight.totalImpulse > level.maxImpulse || flight.launchMass > level.maxLaunchMass ||
+            flight.propellantMass > level.maxPropellant)
+            problems |= bit(verdictOverLevel);  // NaN limits hold nothing
+    }
+    if (flight.apogee > limits.maxAltitude) problems |= bit(verdictOverLimit);  // false for NaN: no limit
+    if (flight.delayMiss < -limits.delayTolerance) problems |= bit(verdictDelayEarly);  // false for NaN: not judged
+    if (flight.delayMiss > limits.delayTolerance) problems |= bit(verdictDelayLate);
+    return problems;
 }
 
 Verdict verdictFor(const FlightResult& flight, double delayMiss, const VerdictLimits& limits) {
-    if (!(flight.apogee > 0)) return verdictNoLiftoff;
-    if (std::isnan(flight.rodSpeed) || flight.rodSpeed < limits.minRodSpeed) return verdictSlow;
-    if (std::fabs(delayMiss) > limits.delayTolerance) return verdictWrongDelay;  // false for NaN: not judged
-    if (flight.apogee > limits.maxAltitude) return verdictOverLimit;           // false for NaN: no limit
-    return verdictOk;
+    return worstProblem(flightProblems(JudgedFlight{flight.apogee, flight.rodSpeed, noValue, noValue, noValue,
+                                                    noValue, delayMiss},
+                                       limits));
 }
 
 int nearestDelay(const std::vector<double>& delays, double idealDelay) {
@@ -123,29 +222,29 @@ int nearestDelay(const std::vector<double>& delays, double idealDelay) {
 
 std::string chooseDelay(const Motor& motor, double idealDelay) {
     if (std::isnan(idealDelay)) return "";
+    if (motorPlugged(motor)) return "P";
     int best = nearestDelay(motor.delayTimes, idealDelay);
     if (best >= 0) return formatNumber(motor.delayTimes[best]);
-    return motor.plugged ? "P" : "";
+    return "";
 }
 
-std::string notesText(int notes) {
-    static const struct {
-        int note;
-        const char* word;
-    } words[] = {{noteClassDiffers, "class-differs"},
-                 {noteOddIsp, "odd-isp"},
-                 {noteTimeLimit, "time-limit"},
-                 {noteNoThrust, "no-thrust"},
-                 {noteOutOfProduction, "out-of-production"},
-                 {noteSparky, "sparky"},
-                 {noteHybrid, "hybrid"}};
+std::string notesText(int notes, bool codes) {
     std::string text;
-    for (const auto& w : words) {
+    for (const auto& w : noteWords) {
         if ((notes & w.note) == 0) continue;
-        if (!text.empty()) text += ' ';
-        text += w.word;
+        if (!text.empty()) text += codes ? ',' : ' ';
+        text += codes ? w.code : w.word;
     }
     return text;
+}
+
+std::string tableKey(int problems, int notes, size_t width) {
+    std::vector<std::string> problemEntries, noteEntries;
+    for (int v = 0; v < verdictOk; ++v)
+        if (problems & (1 << v)) problemEntries.push_back(std::string(verdictWords[v].code) + " " + verdictWords[v].name);
+    for (const auto& w : noteWords)
+        if (notes & w.note) noteEntries.push_back(std::string(w.code) + " " + w.word);
+    return keyLines("problems", problemEntries, width) + keyLines("notes", noteEntries, width);
 }
 
 std::string designationClass(const std::string& designation) {
@@ -164,16 +263,21 @@ std::string designationClass(const std::string& designation) {
 
 namespace {
 
-// The delay miss the verdict judges: only numeric delays are judged.
+// The delay miss the verdict judges: only numeric delays of a motor that
+// is not plugged are judged.
 double delayMiss(const Motor& motor, double idealDelay) {
+    if (motorPlugged(motor)) return noValue;
     int best = nearestDelay(motor.delayTimes, idealDelay);
     return best < 0 ? noValue : motor.delayTimes[best] - idealDelay;
 }
 
-int motorNotes(const Motor& motor, const GuideRow& row) {
+int motorNotes(const Motor& motor, const GuideRow& row, const GuideSettings& settings) {
     int notes = 0;
-    if (!(row.totalImpulse > 0)) return noteNoThrust | (row.flight.timeLimited ? noteTimeLimit : 0);
-    std::string letter = designationClass(motor.designation);
+    if (motorPlugged(motor) && row.flight.apogee > 0) notes |= noteNeedsElectronics;
+    if (row.flight.maxSpeedMach > 1) notes |= noteSupersonic;
+    if (row.flight.maxAccel / standardGravity > settings.maxAcceleration) notes |= noteHighAccel;
+    if (!(row.totalImpulse > 0)) return notes | noteNoThrust | (row.flight.timeLimited ? noteTimeLimit : 0);
+    std::string letter = soldClass(motor);
     if (!letter.empty() && letter != row.impulseClass) notes |= noteClassDiffers;
     if (!(row.specificImpulse >= 50 && row.specificImpulse <= 350)) notes |= noteOddIsp;
     if (row.flight.timeLimited) notes |= noteTimeLimit;
@@ -197,16 +301,34 @@ GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult
     bool flew = flight.apogee > 0;
     row.idealDelay = flew ? flight.apogeeTime - row.burnTime : noValue;
     row.delay = chooseDelay(motor, row.idealDelay);
-    row.verdict = verdictFor(flight, delayMiss(motor, row.idealDelay),
-                             VerdictLimits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude});
+    row.delayError = delayMiss(motor, row.idealDelay);
+    const VerdictLimits limits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude,
+                               settings.minThrustWeight, settings.level};
+    row.problems = flightProblems(JudgedFlight{flight.apogee, flight.rodSpeed, row.thrustToWeight, row.totalImpulse,
+                                               row.launchMass, motor.propellantMass, row.delayError},
+                                  limits);
+    row.verdict = worstProblem(row.problems);
     row.ballastKg = noValue;
     row.ballastIdealDelay = noValue;
-    if (flight.ballast == ballastFound || flight.ballast == ballastRodLimited || flight.ballast == ballastAtBound) {
+    row.ballastVerdict = verdictOk;
+    // No ballast for a rocket too slow or too weak without it.
+    if (flight.ballast != ballastNotAsked && (row.problems & (1 << verdictLowThrust)) != 0)
+        row.flight.ballast = ballastNone;
+    const BallastState ballast = row.flight.ballast;
+    if (ballast == ballastFound || ballast == ballastRodLimited || ballast == ballastAtBound) {
         row.ballastKg = static_cast<double>(flight.ballastGrams) / 1000.0;
-        if (flight.ballasted.apogee > 0) row.ballastIdealDelay = flight.ballasted.apogeeTime - row.burnTime;
+        const FlightFigures& ballasted = flight.ballasted;
+        if (ballasted.apogee > 0) row.ballastIdealDelay = ballasted.apogeeTime - row.burnTime;
         row.ballastDelay = chooseDelay(motor, row.ballastIdealDelay);
+        const double mass = row.launchMass + row.ballastKg;
+        row.ballastProblems =
+            flightProblems(JudgedFlight{ballasted.apogee, ballasted.rodSpeed,
+                                        row.averageThrust / (mass * standardGravity), row.totalImpulse, mass,
+                                        motor.propellantMass, delayMiss(motor, row.ballastIdealDelay)},
+                           limits);
+        row.ballastVerdict = worstProblem(row.ballastProblems);
     }
-    row.notes = motorNotes(motor, row) | catalogueNotes(motor);
+    row.notes = motorNotes(motor, row, settings) | catalogueNotes(motor);
     return row;
 }
 

@@ -192,7 +192,7 @@ int64_t crossing(BallastSearch& search, Measure measure, int64_t low, int64_t hi
 // ended as soon as one flight reaches the target.
 int64_t reachingBallast(BallastSearch& search) {
     int64_t step = std::max<int64_t>(1, static_cast<int64_t>(search.guide->rows.launchMass * 1000 / 50));
-    if (search.at(step).apogee <= search.at(0).apogee) return -1;
+    if (step > search.mostGrams || search.at(step).apogee <= search.at(0).apogee) return -1;
     if (search.reaches(step)) return step;
     int64_t low = 0, middle = step, high = step;
     for (;;) {
@@ -222,19 +222,16 @@ int64_t reachingBallast(BallastSearch& search) {
 
 void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightPlan& plan, const FlightFigures& bare,
                  FlightResult& result) {
-    const double bound = std::min(ballastBound * guide.rows.launchMass * 1000, static_cast<double>(gramsLimit));
+    const double bound = std::min(std::floor(plan.maxBallast * 1000), static_cast<double>(gramsLimit));
     BallastSearch search{&flights,        &guide, plan.rodLength, plan.targetApogee, plan.minRodSpeed,
                          &result.flights, {},     bound > 0 ? static_cast<int64_t>(bound) : 0};
     search.flown[0] = bare;
     result.ballast = ballastCannotReach;
     if (!(bare.apogee > 0)) return;  // more mass lifts no better
     // The rod speed falls with mass: a rocket slow without ballast is
-    // slower with any.
+    // slower with any, and is offered none.
     if (!search.safe(0)) {
-        if (!search.reaches(0)) return;
-        result.ballast = ballastRodLimited;
-        result.ballastGrams = 0;
-        result.ballasted = bare;
+        result.ballast = ballastNone;
         return;
     }
     int64_t reaching = search.reaches(0) ? 0 : reachingBallast(search);
@@ -259,7 +256,7 @@ void findBallast(RocketFlights& flights, const GuideRocket& guide, const FlightP
 }  // namespace
 
 GuideRocket guideRocket(const Motor& motor, const Airframe& airframe) {
-    return GuideRocket{rocketFor(motor, airframe), motor.delayTimes};
+    return GuideRocket{rocketFor(motor, airframe), motorPlugged(motor) ? std::vector<double>{} : motor.delayTimes};
 }
 
 void flyRocket(const GuideRocket& guide, const FlightPlan& plan, FlightResult& result) {

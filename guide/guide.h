@@ -40,8 +40,9 @@
 // with quadratic interpolation through its latest flights, and flies the
 // pair g, g + 1 once two estimates agree. Below the best mass it first looks
 // for a ballast that reaches the target at all. About 6 flights per motor.
-// The search stops at ballastBound times the launch mass: a rocket still
-// above the target and fast enough with that much is at that bound.
+// The search stops at the plan's maxBallast (--max-ballast, by default the
+// dry mass): a rocket still above the target and fast enough with that much
+// cannot reach it. A rocket already slow without ballast gets none.
 //
 // Failure convention: operations that can fail return false with a one-line
 // message in `error` and print nothing; runGuide alone prints, with the
@@ -70,6 +71,33 @@ struct ClassRange {
     int low, high;
 };
 
+// What a flier may fly (--level). A model rocket (NAR Model Rocket Safety
+// Code): at most 1,500 g at lift-off, 125 g of propellant and 320 N s (G
+// and below). The high-power certification levels of NAR and Tripoli alike,
+// by the total impulse of the motor: Level 1 H and I (up to 640 N s),
+// Level 2 J to L (up to 5,120 N s), Level 3 M to O (up to 40,960 N s, the
+// high-power codes' cap). NaN: no limit of that kind.
+struct CertificationLevel {
+    const char* name;       // the --level word
+    double maxImpulse;      // N s
+    double maxLaunchMass;   // kg
+    double maxPropellant;   // kg
+    const char* source;
+};
+enum LevelIndex { levelNone, levelModel, level1, level2, level3 };
+constexpr CertificationLevel certificationLevels[] = {
+    {"none", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+     std::numeric_limits<double>::quiet_NaN(), "no check"},
+    {"model", 320, 1.5, 0.125, "NAR Model Rocket Safety Code"},
+    {"1", 640, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+     "NAR/Tripoli high-power certification, Level 1: H, I"},
+    {"2", 5120, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+     "NAR/Tripoli high-power certification, Level 2: J, K, L"},
+    {"3", 40960, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+     "NAR/Tripoli high-power certification, Level 3: M, N, O (the high-power cap)"},
+};
+constexpr int certificationLevelCount = sizeof certificationLevels / sizeof certificationLevels[0];
+
 // The most motors one chart draws (--chart-motors, the default too): its
 // key, two motors to a line, then has at most 480 lines.
 constexpr int guideChartMotorLimit = 960;
@@ -81,10 +109,14 @@ struct GuideSettings {
     double minRodSpeed = 15;          // m/s, --min-rod-speed
     double delayTolerance = 2;        // s, --delay-tolerance
     double maxAltitude = noValue;     // m, --max-altitude; NaN: no limit
+    double minThrustWeight = 3;       // --min-thrust-weight: average thrust over launch weight
+    double maxAcceleration = 30;      // g, --max-acceleration: above it the note high-accel
+    int level = levelNone;            // --level, an index of certificationLevels
     double targetApogee = noValue;    // m, --target-apogee; NaN: no ballast
-    double mountDiameter = noValue;   // mm, --mount-diameter; NaN: any
+    double maxBallast = noValue;      // kg, --max-ballast; NaN: the dry mass
+    std::vector<double> mountDiameters;  // mm, --mount-diameter (a list, repeatable); empty: any
     double mountLength = noValue;     // mm, --mount-length; NaN: any
-    std::vector<ClassRange> classes;  // --class; empty: every class
+    std::vector<ClassRange> classes;  // --class (repeatable); empty: every class
     SortKey sort = sortApogee;
     bool csv = false;
     std::vector<int> columns;         // --columns, indices of guideColumns; empty: the default ones
@@ -124,11 +156,22 @@ bool parseClassList(const std::string& text, std::vector<ClassRange>& classes);
 // within 2 mm of `diameter`, or NaN.
 double standardDiameter(double diameter);
 
-// The filters. Mount diameter: a diameter within 2 mm of a standard size
-// takes every motor within 2 mm of that size (75 takes the files that say
-// 76); any other diameter the motors within 0.5 mm of it. Length at most the
-// mount's; impulse class among the ranges.
+// The filters. Mount diameter (any of the list): a diameter within 2 mm of
+// a standard size takes every motor within 2 mm of that size (75 takes the
+// files that say 76); any other diameter the motors within 0.5 mm of it.
+// Length at most the mount's; impulse class among the ranges, by the letter
+// the designation is sold as (motorSoldClass).
 bool motorFits(const Motor& motor, const GuideSettings& settings);
+// Which filter left a motor out: "mount diameter", "mount length", "class",
+// or "" when it fits.
+const char* motorFilterFailed(const Motor& motor, const GuideSettings& settings);
+// The class letter a motor is sold as: that of the catalogue's common name
+// ("M" of "4630CCRGMFX-M1010FX", common name "M1010"), else of its
+// designation (designationClass); "" when neither starts with one.
+std::string soldClass(const Motor& motor);
+// The impulseClassIndex of soldClass, else that of the curve's total
+// impulse (no letter, or no thrust: -4).
+int motorSoldClass(const Motor& motor);
 
 // The filters of the catalogue's fields (guide/catalogue.cpp): a motor out
 // of production only with --all; --maker the motor's maker by its short or
@@ -148,7 +191,12 @@ struct GuideRocket {
     RocketRows rows;
     std::vector<double> delays;  // s, in the file's order
 };
+// A plugged motor's delays are none: nothing is ejected (motorPlugged).
 GuideRocket guideRocket(const Motor& motor, const Airframe& airframe);
+// A motor without an ejection charge: its only delay P, or its only delay 0
+// on a high-power motor (class H and above by its curve: such files write
+// 0 for a plugged motor). A lone 0 below H is a booster, fired at burnout.
+bool motorPlugged(const Motor& motor);
 
 // A contest's rules: the score is |apogee - altitude| in feet plus
 // timeFactor points for each second the duration (lift-off to landing)
@@ -167,6 +215,7 @@ struct FlightPlan {
     const RecoveryOptions* recovery = nullptr;  // null or no device: no way down
     const ContestRules* contest = nullptr;      // null: no contest
     const DayAir* dayAir = nullptr;  // the day's air; null: the standard atmosphere
+    double maxBallast = std::numeric_limits<double>::infinity();  // kg, the heaviest ballast searched
 };
 
 enum BallastState : int32_t {
@@ -174,11 +223,13 @@ enum BallastState : int32_t {
     ballastFound = 1,        // the heaviest that reaches the target
     ballastCannotReach = 2,  // no ballast that keeps the rod speed reaches it
     ballastRodLimited = 3,   // the heaviest that keeps the rod speed; its apogee is still above the target
-    ballastAtBound = 4,      // the heaviest searched holds both: its apogee is still above the target
+    ballastAtBound = 4,      // the heaviest allowed holds both: its apogee is still above the target
+    ballastNone = 5,         // none offered: the rocket is slow or low-thrust without ballast
 };
 
-// The heaviest ballast searched, as a multiple of the launch mass.
-constexpr double ballastBound = 10;
+// The heaviest ballast the contest's search flies, as a multiple of the
+// launch mass.
+constexpr double contestBallastBound = 10;
 
 // One flight's figures.
 struct FlightFigures {
@@ -289,26 +340,64 @@ bool flyRockets(const std::vector<GuideRocket>& rockets, const FlightPlan& plan,
 
 // ---- figures ----
 
-enum Verdict { verdictNoLiftoff, verdictSlow, verdictWrongDelay, verdictOverLimit, verdictOk };
-// "no-liftoff", "slow", "wrong-delay", "over-limit", "ok"
+// The checks of a flight, worst first: the verdict is the worst that
+// failed, `problems` every one (bit 1 << Verdict of each).
+enum Verdict {
+    verdictNoLiftoff,   // never above the pad
+    verdictSlow,        // off the rod below the minimum speed, or never at its top
+    verdictLowThrust,   // average thrust over launch weight below the minimum
+    verdictOverLevel,   // beyond the flier's certification level (--level)
+    verdictOverLimit,   // apogee above the field's limit
+    verdictDelayEarly,  // the nearest delay fires more than the tolerance before apogee
+    verdictDelayLate,   // ... after apogee: the rocket is falling
+    verdictOk,
+};
+constexpr int verdictCount = verdictOk + 1;
+// "no-liftoff", "slow", "low-thrust", "over-level", "over-limit",
+// "delay-early", "delay-late", "ok"
 const char* verdictName(Verdict verdict);
+// The table's short code of a problem: "N", "S", "T", "V", "A", "E", "L"
+// ("" for ok).
+const char* problemCode(Verdict problem);
+// The worst of `problems` (bits 1 << Verdict), verdictOk for none.
+Verdict worstProblem(int problems);
+// The problems present, worst first, separated by commas: by name, or by
+// code (`codes`).
+std::string problemsText(int problems, bool codes);
 
 struct VerdictLimits {
-    double minRodSpeed;     // m/s
-    double delayTolerance;  // s
-    double maxAltitude;     // m, NaN: none
+    double minRodSpeed;      // m/s
+    double delayTolerance;   // s
+    double maxAltitude;      // m, NaN: none
+    double minThrustWeight = 0;  // average thrust over launch weight
+    int level = levelNone;   // an index of certificationLevels
 };
-// The first that holds: never above the pad; off the rod below the minimum
-// speed or never at its top; the nearest delay fires more than the
-// tolerance before or after apogee (`delayMiss` = delay - ideal delay, NaN
-// when the motor is not judged on its delay); apogee above the limit; ok.
+// What a flight is judged on.
+struct JudgedFlight {
+    double apogee;          // m
+    double rodSpeed;        // m/s, NaN: never at the rod's top
+    double thrustToWeight;  // average thrust over launch weight
+    double totalImpulse;    // N s
+    double launchMass;      // kg
+    double propellantMass;  // kg
+    double delayMiss;       // s, the nearest delay - the ideal one; NaN: not judged on its delay
+};
+// Every check that fails: never above the pad (then nothing else is
+// judged); off the rod below the minimum speed or never at its top; thrust
+// to weight below the minimum; beyond the level's impulse, lift-off mass or
+// propellant; apogee above the limit; the nearest delay more than the
+// tolerance before (delayMiss < 0) or after apogee.
+int flightProblems(const JudgedFlight& flight, const VerdictLimits& limits);
+// The worst of flightProblems of a flight with that delay miss, its other
+// figures passing all but the rod speed and apogee checks.
 Verdict verdictFor(const FlightResult& flight, double delayMiss, const VerdictLimits& limits);
 
 // Of `delays` the index of the one nearest `idealDelay` (ties to the
 // shorter), -1 when there is none or no ideal delay.
 int nearestDelay(const std::vector<double>& delays, double idealDelay);
-// The delay to use: the nearest as formatNumber writes it, else "P" for a
-// plugged motor, else "" (none given, or no ideal delay).
+// The delay to use: "P" for a plugged motor (motorPlugged), else the
+// nearest as formatNumber writes it, else "" (none given, or no ideal
+// delay).
 std::string chooseDelay(const Motor& motor, double idealDelay);
 
 // Notes on odd motors, as bits of GuideRow::notes.
@@ -320,10 +409,19 @@ enum MotorNote {
     noteOutOfProduction = 16,  // the catalogue's motor is out of production (with --all)
     noteSparky = 32,       // the catalogue's motor throws sparks
     noteHybrid = 64,       // the catalogue's motor is a hybrid
+    noteNeedsElectronics = 128,  // plugged: an altimeter or timer deploys the recovery
+    noteSupersonic = 256,  // above Mach 1
+    noteHighAccel = 512,   // peak acceleration above --max-acceleration
 };
 // "class-differs odd-isp time-limit no-thrust out-of-production sparky
-// hybrid", the notes present in this order.
-std::string notesText(int notes);
+// hybrid needs-electronics supersonic high-accel", the notes present in this
+// order; with `codes` their short codes ("cd isp tl nt oop sp hy el m1 g"),
+// separated by commas.
+std::string notesText(int notes, bool codes = false);
+// The key of the codes in the table: "problems: S slow, E delay-early" and
+// "notes: el needs-electronics" for the problems and notes present, each
+// line at most `width` columns; "" when there are none.
+std::string tableKey(int problems, int notes, size_t width);
 // The class letter a designation starts with ("K" of "K475", "L" of
 // "2772L640-P", "1/2A" of "1/2A3T"), "" when it starts with none.
 std::string designationClass(const std::string& designation);
@@ -339,11 +437,15 @@ struct GuideRow {
     double specificImpulse; // s, totalImpulse / (propellantMass g)
     double idealDelay;      // s, apogeeTime - burnTime; NaN without lift-off
     std::string delay;
+    double delayError;      // s, the nearest delay - idealDelay; NaN when not judged on its delay
     double ballastKg;            // NaN without a ballast
     double ballastIdealDelay;    // s, of the ballasted flight
     std::string ballastDelay;    // the nearest delay for the ballasted flight
     FlightResult flight;
-    Verdict verdict;
+    Verdict verdict;        // the worst of problems
+    int problems;           // bits 1 << Verdict
+    Verdict ballastVerdict; // of the ballasted flight, judged as the rocket's; verdictOk without one
+    int ballastProblems;
     int notes;              // MotorNote bits
 };
 
@@ -378,6 +480,14 @@ enum ColumnGroup {
     columnContestSearch = 5,  // --contest-altitude with --chute auto
 };
 extern const GuideColumn guideColumns[];
+// The table cuts a designation or maker longer than guideNameWidth
+// characters to guideNameWidth - 1 and '~', a file name longer than
+// guideFileWidth in front; the CSV has them whole.
+constexpr size_t guideNameWidth = 16;
+constexpr size_t guideFileWidth = 28;
+// The widest line of the table: wider columns go on in a block of their
+// own under it, the motor (and file) columns again in front.
+constexpr size_t guideTableWidth = 132;
 extern const int guideColumnCount;
 
 // "--columns LIST": CSV names separated by commas, or "all". false with the
@@ -391,7 +501,8 @@ bool parseColumnList(const std::string& text, std::vector<int>& columns, std::st
 // but the recovery and contest ones of a run without them.
 std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettings& settings);
 
-// The aligned table; every text cell through terminalText.
+// The aligned table, in blocks of at most guideTableWidth columns, the key
+// of its codes under it; every text cell through terminalText.
 std::string formatTable(const std::vector<GuideRow>& rows, const std::vector<int>& columns);
 // RFC 4180 CSV with CRLF line ends, the header row of CSV names first; the
 // numbers as they are, every text cell through csvText (tool.h): its bytes
@@ -413,20 +524,31 @@ struct ChartLayout {
     int labelled;                   // motors named beside their marker
     int numbered;                   // motors listed in the key by number and figures
     int leftOut;                    // motors that would have a marker but are not drawn
+    std::vector<int> numbersOnPlot; // the key's numbers drawn on the plot too
+    std::vector<std::string> keyTexts;  // the key's entries, from number 1 on
 };
 
 // Apogee over total impulse, 640 x 480, 16 colours, in a memory image; null
-// when no image could be had. Each motor's label goes at the first free
-// place of eight around its marker, where it covers no other text, marker,
-// caption or the legend. A motor without one is numbered, its number at the
-// first free place beside its marker (when there is one), and listed in a
-// key under the chart with its number, name, impulse and apogee: the image
-// grows by the key's height. Of the motors with an impulse and an apogee it
-// draws settings.chartMotors (at most guideChartMotorLimit): the first of
-// the rows as given (the table's order) whose verdict is ok, then the first
-// of the others; with any left out its title says how many of how many.
-// The axes are those of the motors drawn and of the rows without a marker.
-// `layout`, when given, receives the boxes and the counts.
+// when no image could be had. Each verdict has a marker of its own colour
+// and shape. Each motor's label, its designation whole up to 24 characters
+// (else cut to 12), goes at the first free place of eight around its
+// marker, where it covers no other text, marker, caption or the legend and
+// lies nearer its own marker than any other. A motor without one is
+// numbered, its number beside its marker where there is room, else farther
+// out on a line from the marker (for the first 400 such numbers), and
+// listed in a key under the chart with its number, name, impulse and apogee,
+// and its maker and file when another motor drawn has its designation: the
+// image grows by the key's height. The apogee axis ends at 1.5 times the
+// larger of the limit and the target (without either, of the 90th
+// percentile of the apogees) when an apogee lies above it: that motor is an
+// arrow at the top, its label with its apogee. The legend names the
+// verdicts drawn, in a free corner of the plot or else under the chart. Of
+// the motors with an impulse and an apogee it draws settings.chartMotors (at
+// most guideChartMotorLimit): the first of the rows as given (the table's
+// order) whose verdict is ok, then the first of the others; with any left
+// out its title says how many of how many. The axes are those of the motors
+// drawn and of the rows without a marker. `layout`, when given, receives the
+// boxes and the counts.
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
                             ChartLayout* layout = nullptr);
 // The chart is saved with saveChartGif and shown with showChart (tool.h).

@@ -10,12 +10,21 @@
 
 namespace {
 
+// Five verdicts in turn, ok the fifth.
+Verdict inTurn(int i) {
+    const Verdict kinds[5] = {verdictNoLiftoff, verdictSlow, verdictDelayEarly, verdictOverLimit, verdictOk};
+    return kinds[i % 5];
+}
+
 bool overlaps(const ChartBox& a, const ChartBox& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
-// Draws the chart of `rows` and checks its layout.
-void expectReadableChart(const std::vector<GuideRow>& rows, const GuideSettings& settings, int& numbered) {
+// Draws the chart of `rows` and checks its layout; with `allOnPlot` every
+// motor drawn is named or numbered on the plot, and every number drawn is
+// an entry of the key.
+void expectReadableChart(const std::vector<GuideRow>& rows, const GuideSettings& settings, int& numbered,
+                         bool allOnPlot = false, ChartLayout* out = nullptr) {
     ChartLayout layout{};
     RasterImage* image = drawGuideChart(rows, settings, &layout);
     ASSERT_NE(image, nullptr);
@@ -30,10 +39,24 @@ void expectReadableChart(const std::vector<GuideRow>& rows, const GuideSettings&
     }
     // Every motor on the chart is named beside its marker or in the key.
     EXPECT_EQ(layout.labelled + layout.numbered, static_cast<int>(layout.markers.size()));
-    // The key grows the image below the chart, to at most 480 lines.
-    EXPECT_EQ(image->height > 480, layout.numbered > 0);
-    EXPECT_LE(image->height, 480 + 8 + 18 * 481 + 8);
+    EXPECT_EQ(layout.keyTexts.size(), static_cast<size_t>(layout.numbered));
+    for (int number : layout.numbersOnPlot) {
+        ASSERT_GE(number, 1);
+        ASSERT_LE(number, layout.numbered);
+        EXPECT_EQ(std::stoi(layout.keyTexts[static_cast<size_t>(number - 1)]), number);
+    }
+    if (allOnPlot) {
+        EXPECT_EQ(layout.labelled + static_cast<int>(layout.numbersOnPlot.size()),
+                  static_cast<int>(layout.markers.size()));
+    }
+    // The key grows the image below the chart, to at most 480 lines (and a
+    // legend that found no corner).
+    if (layout.numbered > 0) {
+        EXPECT_GT(image->height, 480);
+    }
+    EXPECT_LE(image->height, 480 + 200 + 8 + 18 * 481 + 8);
     numbered = layout.numbered;
+    if (out != nullptr) *out = layout;
     destroyImage(image);
 }
 
@@ -65,7 +88,7 @@ TEST(GuideChart, TheMotorFilesWithTheirLimitAndTarget) {
     for (size_t i = 0; i < rockets.size(); ++i)
         rows.push_back(guideRow(sources.motors[i], rockets[i].rows, flights[i], settings));
     int numbered = 0;
-    expectReadableChart(rows, settings, numbered);
+    expectReadableChart(rows, settings, numbered, true);
     EXPECT_EQ(numbered, 0);  // a handful of motors: all named
 }
 
@@ -84,19 +107,62 @@ TEST(GuideChart, TwoHundredMotorsInClusters) {
         int cluster = i / 20, member = i % 20;
         row.totalImpulse = 40 * std::pow(2.0, cluster * 0.8) * (1 + 0.01 * member);
         row.flight.apogee = 150 * (cluster + 1) + 3 * member;
-        row.verdict = static_cast<Verdict>(i % 5);
+        row.verdict = inTurn(i);
         rows.push_back(row);
     }
     GuideSettings settings;
     settings.maxAltitude = 1400;
     int numbered = 0;
-    expectReadableChart(rows, settings, numbered);
+    expectReadableChart(rows, settings, numbered, true);
     EXPECT_GT(numbered, 0);
     // And one motor alone, without thrust (not on the chart at all).
     motors[0].designation = "Z";
     rows.resize(1);
     rows[0].totalImpulse = 0;
     expectReadableChart(rows, GuideSettings{}, numbered);
+}
+
+// 64 motors of a large airframe as the catalogue gives them: classes H to O,
+// every verdict, two of one designation from two files, near-coincident
+// pairs, and one far outlier above the limit's axis.
+TEST(GuideChart, SixtyFourMotorsWithAnOutlier) {
+    std::vector<Motor> motors(64);
+    std::vector<GuideRow> rows;
+    for (int i = 0; i < 64; ++i) {
+        Motor& m = motors[static_cast<size_t>(i)];
+        m.designation = i == 1 ? "M1670-BS" : std::string(1, static_cast<char>('H' + i % 8)) +
+                                                  std::to_string(300 + 37 * i) + (i % 3 == 0 ? "-LONGER-NAME" : "");
+        m.maker = i % 2 ? "Cesaroni" : "AeroTech";
+        m.file = "motors/m" + std::to_string(i) + ".eng";
+        GuideRow row{};
+        row.motor = &m;
+        row.totalImpulse = 200 * std::pow(2.0, (i % 8) + 0.05 * (i / 8));
+        row.flight.apogee = 300 + 40.0 * i + (i % 8) * 250;
+        row.verdict = static_cast<Verdict>(i % verdictCount);
+        rows.push_back(row);
+    }
+    motors[0].designation = "M1670-BS";  // two of one name
+    rows[2].totalImpulse = rows[3].totalImpulse * 1.001;  // near-coincident
+    rows[2].flight.apogee = rows[3].flight.apogee + 2;
+    rows[63].flight.apogee = 966000;  // the outlier
+    GuideSettings settings;
+    settings.maxAltitude = 3000;
+    int numbered = 0;
+    ChartLayout layout{};
+    expectReadableChart(rows, settings, numbered, true, &layout);
+    // The outlier is an arrow at the top, labelled with its apogee; the
+    // others keep the axis: 1.5 x the limit.
+    size_t top = 0;
+    for (const ChartBox& marker : layout.markers) top += marker.top <= 42 + 4 ? 1 : 0;
+    EXPECT_EQ(top, 1u);
+    // A key entry of a shared designation names maker and file.
+    for (const std::string& entry : layout.keyTexts) {
+        if (entry.find("M1670-BS") != std::string::npos) {
+            EXPECT_NE(entry.find(".eng"), std::string::npos) << entry;
+        }
+    }
+    // Without the limit the 90th percentile bounds the axis.
+    expectReadableChart(rows, GuideSettings{}, numbered, true);
 }
 
 // `count` motors, verdicts in turn (ok every fifth), in `columns` classes
@@ -114,7 +180,7 @@ Crowd crowd(int count, int columns) {
         m.file = "m" + std::to_string(i) + ".eng";
         GuideRow row{};
         row.motor = &m;
-        row.verdict = static_cast<Verdict>(i % 5);
+        row.verdict = inTurn(i);
         row.totalImpulse = 40 * std::pow(2.0, i % columns);
         row.flight.apogee = 1000 + 500.0 * (i / columns);
         c.rows.push_back(row);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,31 +17,53 @@ FlightResult flight(double apogee, double rodSpeed) {
     return f;
 }
 
-TEST(GuideVerdict, FirstThatHoldsInOrder) {
+// Every check of a flight, each alone and in the combinations where one
+// hides another: the verdict is the worst, problems lists them all.
+TEST(GuideVerdict, EveryProblemNamedTheWorstFirst) {
     struct Case {
-        double apogee, rodSpeed, delayMiss, minRodSpeed, maxAltitude;
-        Verdict expected;
+        const char* what;
+        JudgedFlight flight;  // apogee, rod speed, T/W, impulse, launch mass, propellant, delay miss
+        double maxAltitude;
+        int level;
+        const char* verdict;
+        const char* problems;
     };
+    const double none = noValue;
     const Case cases[] = {
-        {0, noValue, 3, 15, 100, verdictNoLiftoff},       // never above the pad
-        {0, 0, noValue, 0, noValue, verdictNoLiftoff},    // on the pad even with a slow limit of 0
-        {0.5, noValue, 0, 15, noValue, verdictSlow},      // never at the rod's top
-        {500, 14.999, 9, 15, 100, verdictSlow},           // slow comes before a wrong delay
-        {500, 15, 0, 15, noValue, verdictOk},             // exactly the minimum is enough
-        {500, 30, -7, 15, 100, verdictWrongDelay},        // fires 7 s before apogee, before over-limit
-        {500, 30, 2.5, 15, noValue, verdictWrongDelay},   // fires 2.5 s after apogee
-        {500, 30, 2, 15, noValue, verdictOk},             // at the tolerance is still ok
-        {500, 30, -2, 15, noValue, verdictOk},
-        {500, 30, noValue, 15, noValue, verdictOk},       // plugged or no delays: not judged
-        {3000.001, 30, 1, 15, 3000, verdictOverLimit},
-        {3000, 30, 1, 15, 3000, verdictOk},               // at the limit is not over it
-        {1e6, 30, 0, 15, noValue, verdictOk},             // no limit given
+        {"on the pad", {0, none, 0.5, 100, 1, 0.05, 3}, 100, level1, "no-liftoff", "no-liftoff"},
+        {"never at the rod's top", {0.5, none, 3, 100, 1, 0.05, 0}, none, levelNone, "slow", "slow"},
+        {"slow hides a late delay", {500, 14.999, 5, 100, 1, 0.05, 9}, none, levelNone, "slow", "slow,delay-late"},
+        {"exactly the minimums", {500, 15, 3, 100, 1, 0.05, 0}, none, levelNone, "ok", ""},
+        {"low thrust", {500, 20, 2.999, 100, 1, 0.05, 0}, none, levelNone, "low-thrust", "low-thrust"},
+        {"slow and weak", {500, 12, 2, 100, 1, 0.05, 0}, none, levelNone, "slow", "slow,low-thrust"},
+        {"an L1 flier's J", {500, 30, 5, 641, 3, 0.3, 0}, none, level1, "over-level", "over-level"},
+        {"an L1 flier's I", {500, 30, 5, 640, 3, 0.3, 0}, none, level1, "ok", ""},
+        {"model: too heavy", {500, 30, 5, 100, 1.501, 0.05, 0}, none, levelModel, "over-level", "over-level"},
+        {"model: too much propellant", {500, 30, 5, 100, 1, 0.126, 0}, none, levelModel, "over-level",
+         "over-level"},
+        {"model: a G is allowed", {500, 30, 5, 320, 1.5, 0.125, 0}, none, levelModel, "ok", ""},
+        {"level 3 has the high-power cap", {500, 30, 5, 40961, 20, 20, 0}, none, level3, "over-level",
+         "over-level"},
+        {"over the limit hides an early delay", {3000.001, 30, 5, 100, 1, 0.05, -7}, 3000, levelNone, "over-limit",
+         "over-limit,delay-early"},
+        {"at the limit", {3000, 30, 5, 100, 1, 0.05, 1}, 3000, levelNone, "ok", ""},
+        {"over level hides over the limit", {3500, 30, 5, 5200, 4, 2, 0}, 3000, level2, "over-level",
+         "over-level,over-limit"},
+        {"fires early", {500, 30, 5, 100, 1, 0.05, -2.5}, none, levelNone, "delay-early", "delay-early"},
+        {"fires late", {500, 30, 5, 100, 1, 0.05, 2.5}, none, levelNone, "delay-late", "delay-late"},
+        {"at the tolerance", {500, 30, 5, 100, 1, 0.05, -2}, none, levelNone, "ok", ""},
+        {"plugged: no delay judged", {500, 30, 5, 100, 1, 0.05, none}, none, levelNone, "ok", ""},
+        {"all but no-liftoff", {3500, 10, 1, 6000, 2, 3, 5}, 3000, level2, "slow",
+         "slow,low-thrust,over-level,over-limit,delay-late"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(verdictFor(flight(c.apogee, c.rodSpeed), c.delayMiss, VerdictLimits{c.minRodSpeed, 2, c.maxAltitude}),
-                  c.expected)
-            << "apogee " << c.apogee << " rod " << c.rodSpeed << " miss " << c.delayMiss;
+        int problems = flightProblems(c.flight, VerdictLimits{15, 2, c.maxAltitude, 3, c.level});
+        EXPECT_STREQ(verdictName(worstProblem(problems)), c.verdict) << c.what;
+        EXPECT_EQ(problemsText(problems, false), c.problems) << c.what;
     }
+    EXPECT_EQ(problemsText((1 << verdictSlow) | (1 << verdictDelayLate), true), "S,L");
+    EXPECT_EQ(tableKey((1 << verdictSlow) | (1 << verdictDelayLate), noteNeedsElectronics, 80),
+              "problems: S slow, L delay-late\nnotes: el needs-electronics\n");
 }
 
 Motor motorWithDelays(std::vector<double> delays, bool plugged) {
@@ -111,7 +134,7 @@ TEST(GuideClasses, LettersRangesAndLists) {
 // A motor of a given size whose curve delivers `impulse` N s (a triangle of 1 s).
 Motor sizedMotor(double diameter, double length, double impulse) {
     Motor m{};
-    m.designation = "X";
+    m.designation = "-";  // no class letter: the curve's class
     m.diameter = diameter;
     m.length = length;
     m.propellantMass = 0.01;
@@ -136,7 +159,7 @@ TEST(GuideFilters, MountDiameterLengthAndClass) {
     };
     GuideSettings settings;
     for (const Case& c : cases) {
-        settings.mountDiameter = c.mount;
+        settings.mountDiameters = {c.mount};
         EXPECT_EQ(motorFits(sizedMotor(c.motor, 400, 100), settings), c.fits) << c.mount << " and " << c.motor;
     }
     EXPECT_EQ(standardDiameter(76), 75);
@@ -153,6 +176,25 @@ TEST(GuideFilters, MountDiameterLengthAndClass) {
     EXPECT_TRUE(motorFits(sizedMotor(24, 70, 6), settings));    // C
     EXPECT_TRUE(motorFits(sizedMotor(24, 70, 40), settings));   // E
     EXPECT_FALSE(motorFits(sizedMotor(24, 70, 41), settings));  // F
+    EXPECT_STREQ(motorFilterFailed(sizedMotor(24, 70, 41), settings), "class");
+
+    // By the letter it is sold as: an M of N impulse is an M, a Hypertek
+    // by its common name.
+    ASSERT_TRUE(parseClassList("M", settings.classes));
+    Motor sold = sizedMotor(98, 700, 10368.6);
+    sold.designation = "M1939W";
+    EXPECT_TRUE(motorFits(sold, settings));
+    sold.designation = "4630CCRGMFX-M1010FX";
+    EXPECT_FALSE(motorFits(sold, settings));  // "C" by its designation alone
+    sold.commonName = "M1010";
+    EXPECT_TRUE(motorFits(sold, settings));
+
+    // Mounts by a list.
+    settings = GuideSettings{};
+    settings.mountDiameters = {75, 98};
+    EXPECT_TRUE(motorFits(sizedMotor(76, 400, 100), settings));
+    EXPECT_TRUE(motorFits(sizedMotor(98, 400, 100), settings));
+    EXPECT_STREQ(motorFilterFailed(sizedMotor(54, 400, 100), settings), "mount diameter");
 }
 
 TEST(GuideNotes, OddMotorsAreNamed) {
@@ -202,9 +244,9 @@ TEST(GuideVerdict, DelayOfTheMotorAgainstTheIdealDelay) {
     const Case cases[] = {
         {{6, 10}, false, 8, "6", verdictOk},             // 1 s before apogee
         {{6, 10}, false, 9.9, "10", verdictOk},          // ideal 8.9: 10 is the nearer
-        {{6, 10}, false, 4, "6", verdictWrongDelay},     // ideal 3: fires 3 s after apogee
-        {{6, 10}, false, 16, "10", verdictWrongDelay},   // ideal 15: fires 5 s before apogee
-        {{0}, false, 23, "0", verdictWrongDelay},        // a booster: fires at burnout
+        {{6, 10}, false, 4, "6", verdictDelayLate},      // ideal 3: fires 3 s after apogee
+        {{6, 10}, false, 16, "10", verdictDelayEarly},   // ideal 15: fires 5 s before apogee
+        {{0}, false, 23, "0", verdictDelayEarly},        // a booster below H: fires at burnout
         {{0}, false, 2.5, "0", verdictOk},               // apogee 1.5 s after burnout
         {{}, true, 23, "P", verdictOk},                  // plugged: the rocket's own deployment
         {{}, false, 23, "", verdictOk},                  // no delays in the file
@@ -222,7 +264,7 @@ TEST(GuideVerdict, DelayOfTheMotorAgainstTheIdealDelay) {
         EXPECT_EQ(r.delay, c.delay) << "apogee at " << c.apogeeTime;
         EXPECT_EQ(r.verdict, c.expected) << "apogee at " << c.apogeeTime;
     }
-    EXPECT_STREQ(verdictName(verdictWrongDelay), "wrong-delay");
+    EXPECT_STREQ(verdictName(verdictDelayLate), "delay-late");
 }
 
 GuideRow row(const Motor& motor, double apogee, double rodSpeed, double impulse) {
@@ -310,22 +352,22 @@ TEST(GuideCsv, HeaderFieldsQuotingAndNumbersOnlyInNumericColumns) {
     EXPECT_EQ(lines[0],
               "motor,maker,file,diameter_mm,length_mm,impulse_class,total_impulse_ns,burn_time_s,average_thrust_n,"
               "launch_mass_kg,thrust_to_weight,rod_speed_ms,max_speed_ms,max_mach,max_accel_g,apogee_m,"
-              "time_to_apogee_s,ideal_delay_s,delay,ejection_speed_ms,verdict,ballast_kg,ballast_status,"
-              "ballast_apogee_m,ballast_rod_speed_ms,ballast_ideal_delay_s,ballast_delay,ballast_ejection_speed_ms,"
-              "notes");
+              "time_to_apogee_s,ideal_delay_s,delay,ejection_speed_ms,delay_error_s,verdict,problems,ballast_kg,"
+              "ballast_status,ballast_apogee_m,ballast_rod_speed_ms,ballast_ideal_delay_s,ballast_delay,"
+              "ballast_ejection_speed_ms,ballast_verdict,ballast_problems,notes");
     EXPECT_EQ(lines[1],
               "\"K475 \"\"long\"\"\",\"A,W\x1b[2J\",motors/k475.eng,54.000,403.000,K,1393.88,1.000,1393.880,2.6925,"
-              "52.772,26.764,446.539,0.000,20.826,3176.505,22.019,21.019,10,123.457,wrong-delay,4.6110,ok,500.250,"
-              "18.250,22.500,10,12.500,");
+              "52.772,26.764,446.539,0.000,20.826,3176.505,22.019,21.019,10,123.457,-11.019,delay-early,delay-early,"
+              "4.6110,ok,500.250,18.250,22.500,10,12.500,delay-early,delay-early,");
     EXPECT_EQ(lines[2],
               "\"K475 \"\"long\"\"\",\"A,W\x1b[2J\",motors/k475.eng,54.000,403.000,K,1393.88,1.000,1393.880,2.6925,"
-              "52.772,,0.000,0.000,0.000,0.000,,,,,no-liftoff,,cannot-reach,,,,,,");
+              "52.772,,0.000,0.000,0.000,0.000,,,,,,no-liftoff,no-liftoff,,cannot-reach,,,,,,,,");
 
     // --columns picks and orders them, for the CSV as for the table.
     std::vector<int> picked;
     std::string error;
     ASSERT_TRUE(parseColumnList("verdict,motor,ballast_kg", picked, error)) << error;
-    EXPECT_EQ(csvLines(formatCsv({flew}, picked, csvToFile))[1], "wrong-delay,\"K475 \"\"long\"\"\",4.6110");
+    EXPECT_EQ(csvLines(formatCsv({flew}, picked, csvToFile))[1], "delay-early,\"K475 \"\"long\"\"\",4.6110");
     ASSERT_TRUE(parseColumnList("all", picked, error));
     EXPECT_EQ(static_cast<int>(picked.size()), guideColumnCount);
     for (const char* bad : {"apogee", "motor,,verdict", "motor,motor", ""}) {
@@ -372,7 +414,11 @@ TEST(GuideTable, AlignedColumnsUnitsDefaultsAndTheFileWhenRowsReadTheSame) {
     // Every line has its verdict where the heading has it; numbers end where
     // their heading ends; the units under the headings.
     std::vector<std::string> lines = textLines(with);
-    ASSERT_EQ(lines.size(), 4u);
+    // Two blocks of 132 columns at most, then the key of the problems.
+    ASSERT_EQ(lines.size(), 11u) << with;
+    EXPECT_EQ(lines[5].rfind("motor          b-ideal", 0), 0u) << with;
+    EXPECT_EQ(lines[10], "problems: N no-liftoff");
+    for (const std::string& line : lines) EXPECT_LE(line.size(), guideTableWidth);
     size_t verdict = lines[0].find("verdict"), apogeeEnd = lines[0].find("apogee") + 6;
     size_t ballastEnd = lines[0].find("ballast") + 7;
     EXPECT_EQ(lines[1].substr(apogeeEnd - 1, 1), "m") << lines[1];
@@ -383,13 +429,25 @@ TEST(GuideTable, AlignedColumnsUnitsDefaultsAndTheFileWhenRowsReadTheSame) {
     EXPECT_EQ(lines[2].substr(ballastEnd - 5, 5), "1.058") << lines[2];
     EXPECT_NE(lines[3].find("cannot-reach"), std::string::npos) << lines[3];
 
-    // Two rows that would read the same bring the file column back.
-    Motor twin = k;
-    twin.file = "other/AMW_K475.eng";
-    std::vector<GuideRow> twins{guideRow(k, rows, high, plain), guideRow(twin, rows, high, plain)};
-    std::string told = formatTable(twins, runColumns(twins, plain));
-    EXPECT_NE(told.find("other/AMW_K475.eng"), std::string::npos) << told;
-    EXPECT_NE(told.find("motors/AMW_K475.eng"), std::string::npos) << told;
+    // Two rows that would read the same bring the file column back, after
+    // the motor, as the shortest ends of the paths that tell them apart
+    // (of one file, with the line); a row of its own by its name alone.
+    Motor twin = k, third = k, lone = k, sameFile = k;
+    twin.file = "a/other/AMW_K475.eng";
+    k.file = "a/motors/AMW_K475.eng";
+    third.file = "a/motors/K475.eng";
+    lone.designation = "K475X";
+    lone.file = "far/away/lone.eng";
+    sameFile.file = third.file;
+    sameFile.line = 9;
+    std::vector<GuideRow> twins{guideRow(k, rows, high, plain), guideRow(twin, rows, high, plain),
+                                guideRow(third, rows, high, plain), guideRow(lone, rows, high, plain),
+                                guideRow(sameFile, rows, high, plain)};
+    std::vector<std::string> told = textLines(formatTable(twins, runColumns(twins, plain)));
+    ASSERT_GE(told.size(), 7u);
+    EXPECT_EQ(told[0].rfind("motor  file ", 0), 0u) << told[0];
+    const char* files[] = {"motors/AMW_K475.eng", "other/AMW_K475.eng", "K475.eng:0", "lone.eng", "K475.eng:9"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(told[i + 2].substr(7, strlen(files[i])), files[i]) << told[i + 2];
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST(GuideBallast, HeaviestSafeBallastThatReachesTheTargetAsBruteForce) {
         {bare.apogee * 0.95, 0, ballastFound},
         {bare.apogee, 0, ballastFound},
         {bare.apogee * 0.5, bare.rodSpeed * 0.9, ballastRodLimited},   // the rod speed stops it first
-        {bare.apogee * 0.8, bare.rodSpeed * 1.01, ballastRodLimited},  // slow already: no ballast at all
+        {bare.apogee * 0.8, bare.rodSpeed * 1.01, ballastNone},        // slow already: no ballast at all
         {std::nextafter(bare.apogee, 1e9), 0, ballastCannotReach},
     };
     for (const Case& c : cases) {
@@ -175,7 +175,7 @@ TEST(GuideBallast, HeaviestSafeBallastThatReachesTheTargetAsBruteForce) {
         ASSERT_EQ(result.ballast, c.expected);
         // The result's own figures are those of the rocket without ballast.
         EXPECT_TRUE(sameBits(result.apogee, bare.apogee));
-        if (c.expected == ballastCannotReach) continue;
+        if (c.expected == ballastCannotReach || c.expected == ballastNone) continue;
         int64_t grams = result.ballastGrams;
         EXPECT_TRUE(sameFigures(result.ballasted, ballastFlight(rocket, 1, grams)));
         if (c.expected == ballastFound) {
@@ -196,9 +196,9 @@ TEST(GuideBallast, TheSearchStopsAtItsBound) {
     // above the target.
     GuideRocket strong{exampleRocket(), {}};
     for (double& thrust : strong.rows.thrustValues) thrust *= 100;
-    const int64_t bound = static_cast<int64_t>(ballastBound * strong.rows.launchMass * 1000);
+    const int64_t bound = static_cast<int64_t>(10 * strong.rows.launchMass * 1000);
     FlightResult result;
-    flyRocket(strong, FlightPlan{1, 50, 0}, result);
+    flyRocket(strong, FlightPlan{1, 50, 0, nullptr, nullptr, nullptr, static_cast<double>(bound) / 1000}, result);
     ASSERT_EQ(result.ballast, ballastAtBound);
     EXPECT_EQ(result.ballastGrams, bound);
     EXPECT_TRUE(sameFigures(result.ballasted, ballastFlight(strong, 1, bound)));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,7 +37,21 @@ std::vector<std::string> split(const std::string& line, char separator) {
     return fields;
 }
 
-// CSV rows (fixtures have no quoted fields) by column name.
+// The fields of one CSV record, quotes taken off.
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += line[++i];
+        else if (c == '"') quoted = !quoted;
+        else if (c == ',' && !quoted) fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+// CSV rows by column name.
 std::vector<std::map<std::string, std::string>> csvRows(const std::string& text) {
     std::vector<std::string> lines = split(text, '\n');
     std::vector<std::map<std::string, std::string>> rows;
@@ -48,7 +63,7 @@ std::vector<std::map<std::string, std::string>> csvRows(const std::string& text)
     std::vector<std::string> names = split(strip(lines[0]), ',');
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
-        std::vector<std::string> fields = split(strip(lines[i]), ',');
+        std::vector<std::string> fields = csvFields(strip(lines[i]));
         EXPECT_EQ(fields.size(), names.size()) << lines[i];
         std::map<std::string, std::string> row;
         for (size_t k = 0; k < names.size() && k < fields.size(); ++k) row[names[k]] = fields[k];
@@ -167,27 +182,37 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::map<std::string, std::map<std::string, std::string>> byMotor;
     for (auto& row : csvRows(outcome.out)) byMotor[row["motor"]] = row;
-    // The E18 leaves a 2 m rod at 7.5 m/s; the M1939W's 0 delay fires at
-    // burnout, some 20 s before apogee; the L640 is plugged and goes past the
-    // limit; the K475 cannot reach 4000 m.
+    // The E18 leaves a 2 m rod at 7.5 m/s, too weak for the rocket, and its
+    // 4 s delay fires after apogee; the M1939W's 0 on an N-impulse file is
+    // plugged (the electronics' time the ideal delay); the L640 is plugged
+    // and goes past the limit; the K475 cannot reach 4000 m.
     EXPECT_EQ(byMotor["E18"]["verdict"], "slow");
+    EXPECT_EQ(byMotor["E18"]["problems"], "slow,low-thrust,delay-late");
     EXPECT_EQ(byMotor["E18"]["delay"], "4");
-    EXPECT_EQ(byMotor["M1939W"]["verdict"], "wrong-delay");
-    EXPECT_EQ(byMotor["M1939W"]["delay"], "0");
-    EXPECT_EQ(byMotor["M1939W"]["notes"], "class-differs");
-    EXPECT_GT(std::stod(byMotor["M1939W"]["ejection_speed_ms"]), 500);
+    EXPECT_GT(std::stod(byMotor["E18"]["delay_error_s"]), 2);
+    EXPECT_EQ(byMotor["E18"]["ballast_status"], "none");  // no ballast for a slow rocket
+    EXPECT_EQ(byMotor["E18"]["ballast_kg"], "");
+    EXPECT_EQ(byMotor["M1939W"]["delay"], "P");
+    EXPECT_EQ(byMotor["M1939W"]["notes"], "class-differs needs-electronics supersonic");
+    EXPECT_EQ(byMotor["M1939W"]["ejection_speed_ms"], "");
+    EXPECT_EQ(byMotor["M1939W"]["delay_error_s"], "");
+    EXPECT_GT(std::stod(byMotor["M1939W"]["ideal_delay_s"]), 15);
     EXPECT_EQ(byMotor["L640-DT"]["verdict"], "over-limit");
     EXPECT_EQ(byMotor["L640-DT"]["delay"], "P");
     EXPECT_EQ(byMotor["L640-DT"]["ejection_speed_ms"], "");
     EXPECT_EQ(byMotor["K475"]["verdict"], "ok");
     EXPECT_EQ(byMotor["K475"]["ballast_status"], "cannot-reach");
     EXPECT_EQ(byMotor["K475"]["ballast_kg"], "");
-    EXPECT_EQ(byMotor["K830-SF"]["ballast_status"], "ok");
+    // At most the dry mass of ballast (1.2 kg): the K830-SF still flies
+    // above 4000 m with it.
+    EXPECT_EQ(byMotor["K830-SF"]["ballast_status"], "cannot-reach");
+    EXPECT_EQ(byMotor["K830-SF"]["ballast_kg"], "1.2000");
     EXPECT_GE(std::stod(byMotor["K830-SF"]["ballast_apogee_m"]), 4000);
     EXPECT_GE(std::stod(byMotor["K830-SF"]["ballast_rod_speed_ms"]), 15);
     // Every numeric column holds a number or nothing.
     const std::vector<std::string> texts{"motor", "maker", "file", "impulse_class", "delay", "ballast_delay",
-                                         "verdict", "ballast_status", "notes"};
+                                         "verdict", "ballast_status", "notes", "problems", "ballast_verdict",
+                                         "ballast_problems"};
     for (auto& [motor, row] : byMotor) {
         for (auto& [column, value] : row) {
             if (value.empty() || std::find(texts.begin(), texts.end(), column) != texts.end()) continue;
@@ -221,18 +246,22 @@ TEST_F(GuideRun, VerdictsDelaysAndBallastOfRealMotors) {
     EXPECT_EQ(csvRows(slow.out)[0]["verdict"], "slow");
 }
 
-// A rocket far too strong for its target: the search stops at 10 times the
-// launch mass (0.05 kg + the motor's 0.2 kg) and says so.
+// A rocket far too strong for its target: the search stops at the dry mass
+// (0.05 kg), or at --max-ballast, and says it cannot reach the target.
 TEST_F(GuideRun, TheBallastSearchStopsAtItsBound) {
     writeFile(root / "strong.eng", "S1 29 100 0 0.1 0.2 X\n0 1000\n0.5 1000\n0.6 0\n");
-    ProgramRun outcome = guide({"--diameter", "29", "--dry-mass", "0.05", "--cd", "0.5", "--target-apogee", "100",
-                                "--min-rod-speed", "0", "--csv", "strong.eng"});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    ASSERT_EQ(csvRows(outcome.out).size(), 1u);
-    std::map<std::string, std::string> row = csvRows(outcome.out)[0];
-    EXPECT_EQ(row["ballast_status"], "at-bound");
-    EXPECT_EQ(row["ballast_kg"], "2.5000");
-    EXPECT_GT(std::stod(row["ballast_apogee_m"]), 100);
+    for (const auto& [bound, kg] : std::vector<std::pair<std::string, std::string>>{{"", "0.0500"}, {"2.5", "2.5000"}}) {
+        std::vector<std::string> arguments{"--diameter", "29", "--dry-mass", "0.05", "--cd", "0.5", "--target-apogee",
+                                           "100", "--min-rod-speed", "0", "--csv", "strong.eng"};
+        if (!bound.empty()) arguments.insert(arguments.end(), {"--max-ballast", bound});
+        ProgramRun outcome = guide(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        ASSERT_EQ(csvRows(outcome.out).size(), 1u);
+        std::map<std::string, std::string> row = csvRows(outcome.out)[0];
+        EXPECT_EQ(row["ballast_status"], "cannot-reach");
+        EXPECT_EQ(row["ballast_kg"], kg);
+        EXPECT_GT(std::stod(row["ballast_apogee_m"]), 100);
+    }
 }
 
 // The README's example fits a terminal of 132 columns; --columns all has
@@ -245,7 +274,7 @@ TEST_F(GuideRun, TheExampleTableFitsInTheColumnsOfATerminal) {
     std::istringstream lines(outcome.out);
     int count = 0;
     for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 132u) << line;
-    EXPECT_EQ(count, 5);  // headings, units, three motors
+    EXPECT_EQ(count, 14);  // two blocks of headings, units and three motors; the key
     ProgramRun all = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--columns", "all",
                             motorFixtures.string()});
     EXPECT_NE(all.out.find("Cesaroni_2772L640-P.eng"), std::string::npos);
@@ -284,8 +313,8 @@ TEST_F(GuideRun, DuplicatesOnlyWhenTheyAreTheSameMotor) {
                              "motor,maker,apogee_m", "motors"});
     EXPECT_EQ(told.out.find("motors/c.eng"), std::string::npos) << told.out;  // the columns as asked
     ProgramRun byDefault = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "motors"});
-    EXPECT_NE(byDefault.out.find("motors/c.eng"), std::string::npos) << byDefault.out;
-    EXPECT_NE(byDefault.out.find("motors/a.eng"), std::string::npos) << byDefault.out;
+    EXPECT_NE(byDefault.out.find("  c.eng"), std::string::npos) << byDefault.out;
+    EXPECT_NE(byDefault.out.find("  a.eng"), std::string::npos) << byDefault.out;
 }
 
 TEST_F(GuideRun, TheDaysAirHeadsTheTableAndWarmAirFliesHigher) {
@@ -422,3 +451,195 @@ TEST_F(GuideRun, ChartIsAGifOfTheRightSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A motor file of the fixtures with its delays field replaced.
+std::string withDelays(const std::string& file, const std::string& header, const std::string& delays) {
+    std::string text = readFile(motorFixtures / file);
+    size_t at = text.find(header);
+    EXPECT_NE(at, std::string::npos) << header;
+    // designation, diameter, length, then the delays
+    size_t field = at;
+    for (int i = 0; i < 3; ++i) field = text.find(' ', field) + 1;
+    size_t end = text.find(' ', field);
+    return text.replace(field, end - field, delays);
+}
+
+const char* const d12Booster = "D12 24 70 0 0.0211 0.0442 Test\n0.2 14\n0.9 6\n1.8 0\n";
+const char* const d12Late = "D12 24 70 10 0.0211 0.0442 Test\n0.2 14\n0.9 6\n1.8 0\n";
+
+}  // namespace
+
+// One row per problem and per combination where one hides another: the
+// motor, the airframe, the expected verdict and problems; plugged, booster
+// and adjustable delays from real files.
+TEST_F(GuideRun, EveryProblemOfRealMotorsNamedTheWorstFirst) {
+    writeFile(root / "d12-0.eng", d12Booster);
+    writeFile(root / "d12-10.eng", d12Late);
+    writeFile(root / "k475-10.eng", withDelays("AMW_K475.eng", "K475 54", "10"));
+    writeFile(root / "k475-adjustable.eng", withDelays("AMW_K475.eng", "K475 54", "6-10-14-18"));
+    const std::vector<std::string> kit{"--diameter", "25", "--dry-mass", "0.04", "--cd", "0.45"};
+    const std::vector<std::string> l1{"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2"};
+    const std::string fixtures = motorFixtures.string() + "/";
+    struct Case {
+        std::vector<std::string> airframe;
+        std::vector<std::string> options;
+        std::string motor;
+        const char* verdict;
+        const char* problems;
+        const char* delay;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {l1, {}, fixtures + "AeroTech_E18.eng", "slow", "slow,low-thrust,delay-late", "4", ""},
+        {l1, {"--min-thrust-weight", "20"}, fixtures + "AMW_K475.eng", "low-thrust", "low-thrust", "P",
+         "needs-electronics supersonic"},
+        {l1, {"--level", "model"}, fixtures + "AMW_K475.eng", "over-level", "over-level", "P",
+         "needs-electronics supersonic"},
+        {l1, {"--level", "1", "--max-altitude", "3000"}, fixtures + "AMW_K475.eng", "over-level",
+         "over-level,over-limit", "P", "needs-electronics supersonic"},
+        {l1, {"--level", "2"}, fixtures + "AMW_K475.eng", "ok", "", "P", "needs-electronics supersonic"},
+        {l1, {"--max-altitude", "4500"}, fixtures + "Cesaroni_2772L640-P.eng", "over-limit", "over-limit", "P",
+         "needs-electronics supersonic high-accel"},
+        {l1, {"--max-altitude", "3000"}, "k475-10.eng", "over-limit", "over-limit,delay-early", "10", "supersonic"},
+        {l1, {}, "k475-10.eng", "delay-early", "delay-early", "10", "supersonic"},
+        {l1, {}, "k475-adjustable.eng", "ok", "", "18", "supersonic"},
+        {l1, {}, fixtures + "Loki_K830-SF.eng", "ok", "", "P", "needs-electronics supersonic high-accel"},
+        {kit, {}, "d12-0.eng", "delay-early", "delay-early", "0", ""},  // a booster fires at burnout
+        {kit, {}, "d12-10.eng", "delay-late", "delay-late", "10", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.airframe;
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--csv", c.motor});
+        SCOPED_TRACE(c.motor + " " + (c.options.empty() ? "" : c.options[0]));
+        ProgramRun outcome = guide(arguments);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::map<std::string, std::string>> rows = csvRows(outcome.out);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["verdict"], c.verdict);
+        EXPECT_EQ(rows[0]["problems"], c.problems);
+        EXPECT_EQ(rows[0]["delay"], c.delay);
+        EXPECT_EQ(rows[0]["notes"], c.notes);
+        // A plugged motor: no ejection judged, the ideal delay the time to program.
+        if (std::string(c.delay) == "P") {
+            EXPECT_EQ(rows[0]["ejection_speed_ms"], "");
+            EXPECT_EQ(rows[0]["delay_error_s"], "");
+            EXPECT_GT(std::stod(rows[0]["ideal_delay_s"]), 10);
+        } else {
+            EXPECT_NEAR(std::stod(rows[0]["delay_error_s"]),
+                        std::stod(rows[0]["delay"]) - std::stod(rows[0]["ideal_delay_s"]), 1e-3);
+        }
+    }
+}
+
+// A ballast is judged as the rocket: an 18 s delay that suits the K475
+// without ballast fires late once 4.6 kg bring it down to 1500 m. A motor
+// too weak for the rocket gets none.
+TEST_F(GuideRun, TheBallastedFlightIsJudgedAndNoneIsOfferedToWeakRockets) {
+    writeFile(root / "k475-18.eng", withDelays("AMW_K475.eng", "K475 54", "18"));
+    ProgramRun outcome = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2",
+                                "--target-apogee", "1500", "--max-ballast", "5", "--csv", "k475-18.eng"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::map<std::string, std::string> row = csvRows(outcome.out).at(0);
+    EXPECT_EQ(row["verdict"], "ok");
+    EXPECT_EQ(row["ballast_status"], "ok");
+    EXPECT_EQ(row["ballast_delay"], "18");
+    EXPECT_LT(std::stod(row["ballast_ideal_delay_s"]), 16);
+    EXPECT_LT(std::stod(row["ballast_ejection_speed_ms"]), -10);  // falling
+    EXPECT_EQ(row["ballast_verdict"], "delay-late");
+    EXPECT_EQ(row["ballast_problems"], "delay-late");
+    // The table shows the ballasted flight's ejection and verdict.
+    ProgramRun table = guide({"--diameter", "56", "--dry-mass", "1.2", "--cd", "0.5", "--rod", "2",
+                              "--target-apogee", "1500", "--max-ballast", "5", "k475-18.eng"});
+    EXPECT_NE(table.out.find("b-eject"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("delay-late"), std::string::npos) << table.out;
+
+    // Thrust to weight below 3 (a 16 kg rocket on the K475): none.
+    ProgramRun weak = guide({"--diameter", "56", "--dry-mass", "16", "--cd", "0.5", "--rod", "2", "--min-rod-speed",
+                             "0", "--target-apogee", "100", "--csv", (motorFixtures / "AMW_K475.eng").string()});
+    ASSERT_EQ(weak.status, 0) << weak.err;
+    std::map<std::string, std::string> weakRow = csvRows(weak.out).at(0);
+    EXPECT_EQ(weakRow["problems"], "low-thrust");
+    EXPECT_EQ(weakRow["ballast_status"], "none");
+    EXPECT_EQ(weakRow["ballast_kg"], "");
+}
+
+// The widest line of the default table, over the five airframes of the
+// field (an 18 mm kit to a 157 mm L3) and the motor files, the bundled
+// catalogue and both: at most 132 columns, designations cut with '~' past
+// 16 characters and whole in the CSV.
+TEST_F(GuideRun, TheDefaultTableFitsIn132Columns) {
+    const std::vector<std::vector<std::string>> airframes{
+        {"--diameter", "25", "--dry-mass", "0.035", "--cd", "0.45", "--mount-diameter", "18", "--level", "model"},
+        {"--diameter", "56", "--dry-mass", "1", "--cd", "0.5", "--mount-diameter", "54"},
+        {"--diameter", "66", "--dry-mass", "2", "--cd", "0.5", "--level", "1"},
+        {"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "54", "--level", "2",
+         "--max-altitude", "2500"},
+        {"--diameter", "157", "--dry-mass", "15", "--cd", "0.5", "--mount-diameter", "75,98", "--level", "3"},
+    };
+    const std::string catalogue = std::string(RKT_SOURCE_DIR) + "/catalogue/thrustcurve-db.json";
+    const std::vector<std::vector<std::string>> sources{
+        {}, {motorFixtures.string()}, {"--catalogue", catalogue, motorFixtures.string()}};
+    size_t widest = 0, flown = 0;
+    for (const auto& airframe : airframes) {
+        for (const auto& source : sources) {
+            for (bool target : {false, true}) {
+                std::vector<std::string> arguments = airframe;
+                if (target) arguments.insert(arguments.end(), {"--target-apogee", "1000"});
+                arguments.insert(arguments.end(), source.begin(), source.end());
+                ProgramRun outcome = guide(arguments);
+                if (outcome.status == 1) continue;  // no motor of that mount among them
+                ASSERT_EQ(outcome.status, 0) << outcome.err;
+                ++flown;
+                std::istringstream lines(outcome.out);
+                for (std::string line; std::getline(lines, line);) {
+                    size_t width = 0;
+                    for (unsigned char ch : line) width += (ch & 0xC0) != 0x80;
+                    widest = std::max(widest, width);
+                    EXPECT_LE(width, 132u) << line;
+                }
+            }
+        }
+    }
+    EXPECT_GE(flown, 24u);
+    EXPECT_GT(widest, 100u);  // the rows are there
+    ProgramRun table = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "98"});
+    EXPECT_NE(table.out.find("4630CCRGMFX-M10~"), std::string::npos);
+    ProgramRun csv = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "98", "--csv"});
+    EXPECT_NE(csv.out.find("4630CCRGMFX-M1010FX"), std::string::npos);
+}
+
+// Filters: --class by the letter sold, mounts by a list or repeated, and
+// with nothing left what the motors were and which filter took them.
+TEST_F(GuideRun, FiltersByTheSoldLetterListsOfMountsAndWhatWasFound) {
+    const std::vector<std::string> rocket{"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--csv",
+                                          "--columns", "motor"};
+    auto motorsOf = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = rocket;
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(motorFixtures.string());
+        std::set<std::string> names;
+        for (auto& row : csvRows(guide(arguments).out)) names.insert(row["motor"]);
+        return names;
+    };
+    EXPECT_EQ(motorsOf({"--class", "M"}), (std::set<std::string>{"M1939W"}));  // of N impulse
+    EXPECT_EQ(motorsOf({"--class", "L", "--class", "M"}), (std::set<std::string>{"M1939W", "L640-DT"}));
+    EXPECT_EQ(motorsOf({"--mount-diameter", "24,98"}), (std::set<std::string>{"M1939W", "E18"}));
+    EXPECT_EQ(motorsOf({"--mount-diameter", "24", "--mount-diameter", "98"}),
+              (std::set<std::string>{"M1939W", "E18"}));
+    std::vector<std::string> none = rocket;
+    none.insert(none.end(), {"--mount-diameter", "75", motorFixtures.string()});
+    ProgramRun empty = guide(none);
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("no motor passes the filters; found 5 motors: 24 mm: 1 (E 1); 54 mm: 3 (K 2, L 1); "
+                             "98 mm: 1 (M 1); the mount diameter left out 5"),
+              std::string::npos)
+        << empty.err;
+    ProgramRun bad = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--mount-diameter", "75,x"});
+    EXPECT_EQ(bad.status, 2);
+    ProgramRun level = guide({"--diameter", "98", "--dry-mass", "4", "--cd", "0.5", "--level", "4"});
+    EXPECT_EQ(level.status, 2);
+    EXPECT_NE(level.err.find("--level: '4' is not one of model, 1, 2, 3, none"), std::string::npos) << level.err;
+}
