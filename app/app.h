@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "charts/charts.h"
+
 int runProgram();
 
 // Reads the rocket description into the simulation record: 1 on success, 0
@@ -28,10 +30,12 @@ int readParameterStream(FILE* file);
 // and returns the remaining length (0: an empty line).
 int significantLength(char* line);
 
-// Simulates the flight with a 0.001 s step and writes "rkt.out". When the
-// file cannot be created it says "rkt: cannot write rkt.out: <reason>" on
-// the standard error stream and simulates all the same.
-void writeFlightReport();
-// The report's step observer: a row every 0.1 s while there is thrust, every
-// second otherwise, chosen by the whole milliseconds of the exact t × 1000.
-void reportObserver();
+// Simulates the flight with a 0.001 s step and writes "rkt.out", recording
+// the flight for the charts of `chart` (beginChartFlight, charts.h). When
+// the file cannot be created it says "rkt: cannot write rkt.out: <reason>"
+// on the standard error stream and simulates all the same.
+void writeFlightReport(ChartContext& chart);
+// The report's step observer of `state`: a row into `reportFile` (none when
+// null) every 0.1 s while there is thrust, every second otherwise, chosen by
+// the whole milliseconds of the exact t × 1000.
+void reportObserver(FILE* reportFile);

@@ -9,13 +9,6 @@
 #include "charts/charts.h"
 #include "sim/sim.h"
 
-namespace {
-
-// The open report while its flight runs (the observer takes no arguments).
-FILE* reportFile;
-
-}  // namespace
-
 // No integer lies strictly between the exact product and its rounding p, so
 // only an integral p can be off: when the exact product misses it by a hair,
 // the exact error fma(t, 1000, -p) tells on which side.
@@ -32,7 +25,7 @@ bool wholeMilliseconds(double t, int64_t* ms) {
     return true;
 }
 
-void reportObserver() {
+void reportObserver(FILE* reportFile) {
     int64_t ms;
     if (!reportFile || !wholeMilliseconds(state.t, &ms)) return;
     bool due = (thrusting(state) && ms % 100 == 0) || ms % 1000 == 0;
@@ -41,26 +34,36 @@ void reportObserver() {
                  state.Fa, state.F, state.a, state.v, state.h);
 }
 
-void writeFlightReport() {
-    reportFile = openReportFile();
-    if (reportFile) {
-        std::fprintf(reportFile, "%6s%9s%9s%9s%9s%8s%9s%9s\n", "t[s]", "Fg[N]", "Fe[N]", "Fa[N]", "F[N]", "a[m/s2]",
+namespace {
+
+// What the report's flight tells, step by step.
+struct ReportFlight {
+    FILE* file;
+    ChartContext* chart;
+};
+
+}  // namespace
+
+void writeFlightReport(ChartContext& chart) {
+    FILE* file = openReportFile();
+    if (file) {
+        std::fprintf(file, "%6s%9s%9s%9s%9s%8s%9s%9s\n", "t[s]", "Fg[N]", "Fe[N]", "Fa[N]", "F[N]", "a[m/s2]",
                      "v[m/s]", "h[m]");
     }
     // The flight runs even without a file: the charts need its summary, and
     // the force chart may take its steps from it.
-    beginChartFlight(reportStep);
+    ReportFlight flight{file, &chart};
+    beginChartFlight(chart, reportStep);
     FlightListener listener = stepListener(
-        [](void*, const FlightState& s, const FlightSummary&) {
+        [](void* context, const FlightState& s, const FlightSummary&) {
+            auto& f = *static_cast<ReportFlight*>(context);
             state = s;
-            reportObserver();
-            chartFlightObserver();
+            reportObserver(f.file);
+            recordChartFlightStep(*f.chart, s);
         },
-        nullptr);
+        &flight);
     flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
-    endChartFlight();
-    FILE* file = reportFile;
-    reportFile = nullptr;
+    endChartFlight(chart);
     if (!file) return;
 
     const FlightSummary& s = summary;

@@ -10,7 +10,6 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "raster/raster.h"
 #include "sim/sim.h"
 
 namespace {
@@ -88,18 +87,20 @@ int pause() {
     return key == escapeKey ? 1 : -1;
 }
 
-int charts() {
-    writeFlightReport();
+int charts(ChartContext& chart) {
+    writeFlightReport(chart);
     // The charts' words wait until the picture is off the screen.
     holdFileMessages = true;
-    drawForceChart();
+    drawForceChart(chart);
     if (int status = pause(); status >= 0) return status;
-    drawKinematicsChart();
+    drawKinematicsChart(chart);
     if (int status = pause(); status >= 0) return status;
-    drawApogeeChart();
+    drawApogeeChart(chart);
     int status = pause();
     return status >= 0 ? status : 0;
 }
+
+void chartFileFailedLater(const char* fileName, int error) { fileNotWritten(fileName, std::strerror(error)); }
 
 }  // namespace
 
@@ -112,19 +113,18 @@ int runProgram() {
     forgetFilesNotWritten();
     protectInput("rkt.par");
     refuseOutputsEarly();
-    chartFileFailed = fileNotWritten;
-    apogeeWorkers = sweepWorkers();
-    startApogeeFlights();
-    chartFilesLater = true;
+    ChartContext chart;
+    chart.fileFailed = fileNotWritten;
+    chart.fileFailedLater = chartFileFailedLater;
+    chart.apogeeWorkers = sweepWorkers();
+    startApogeeFlights(chart);
+    chart.filesLater = true;
     // An unwatched run syncs the report alongside the charts as well.
     reportFileLater = unwatchedFromTheStart();
-    int status = charts();
-    stopApogeeFlights();  // after Esc or Ctrl-C: not wanted
+    int status = charts(chart);
+    stopApogeeFlights(chart);  // after Esc or Ctrl-C: not wanted
     finishReplacements();
-    if (screenImage) {
-        destroyImage(screenImage);
-        screenImage = nullptr;
-    }
+    endCharts(chart);
     std::fflush(stdout);
     holdFileMessages = false;
     sayHeldFileMessages();

@@ -61,15 +61,15 @@ const Pictures& pictures() {
         keep("grid");
         destroyImage(screen);
         if (readParameterFile(RKT_SOURCE_DIR "/examples/rkt.par")) {
-            writeFlightReport();
-            drawForceChart();
+            ChartContext chart;
+            writeFlightReport(chart);
+            drawForceChart(chart);
             keep("forces");
-            drawKinematicsChart();
+            drawKinematicsChart(chart);
             keep("kinematics");
-            drawApogeeChart();
+            drawApogeeChart(chart);
             keep("apogee");
-            destroyImage(screenImage);
-            screenImage = nullptr;
+            endCharts(chart);
         }
         setReplaceBackend(nullptr);
         return p;

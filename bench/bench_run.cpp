@@ -39,11 +39,11 @@ struct ScratchFolder {
     }
 };
 
-void runStages() {
-    writeFlightReport();
-    drawForceChart();
-    drawKinematicsChart();
-    drawApogeeChart();
+void runStages(ChartContext& chart) {
+    writeFlightReport(chart);
+    drawForceChart(chart);
+    drawKinematicsChart(chart);
+    drawApogeeChart(chart);
 }
 
 void BM_ExampleRun(benchmark::State& state) {
@@ -53,7 +53,9 @@ void BM_ExampleRun(benchmark::State& state) {
         state.SkipWithError("examples/rkt.par not read");
         return;
     }
-    for (auto _ : state) runStages();
+    ChartContext chart;
+    for (auto _ : state) runStages(chart);
+    endCharts(chart);
 }
 BENCHMARK(BM_ExampleRun)->Unit(benchmark::kMillisecond);
 
@@ -82,13 +84,15 @@ void BM_LongFlightRun(benchmark::State& state) {
         return;
     }
     double flightTime = 0;
+    ChartContext chart;
     for (auto _ : state) {
-        writeFlightReport();
+        writeFlightReport(chart);
         flightTime = summary.flightTime;
-        drawForceChart();
-        drawKinematicsChart();
-        drawApogeeChart();
+        drawForceChart(chart);
+        drawKinematicsChart(chart);
+        drawApogeeChart(chart);
     }
+    endCharts(chart);
     if (flightTime < 1700 || flightTime > 1800.01) state.SkipWithError("the flight is not about 1800 s long");
     state.counters["flightTime_s"] = flightTime;
 }

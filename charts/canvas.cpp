@@ -1,5 +1,5 @@
-// The chart canvas: the screen image with its palette, the drawing helpers
-// and the time and value axes shared by the time charts.
+// The chart canvas: the context's image with its palette, the drawing
+// helpers and the time and value axes shared by the time charts.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -9,17 +9,13 @@
 #include "charts/internal.h"
 #include "sim/sim.h"
 
-RasterImage* screenImage = nullptr;
-
 namespace {
 constexpr int font8x16Height = 16;
 }
 
-const ChartRgb chartPalette[16] = {
-    {0, 0, 0},       {0, 0, 160},     {0, 160, 0},     {0, 160, 160},
-    {160, 0, 0},     {160, 0, 160},   {160, 160, 0},   {160, 160, 160},
-    {96, 96, 96},    {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
+const uint32_t chartPalette[colourSlots] = {
+    0x000000, 0x0000A0, 0x00A000, 0x00A0A0, 0xA00000, 0xA000A0, 0xA0A000, 0xA0A0A0,
+    0x606060, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
 };
 
 int16_t shiftedCoordinate(int16_t coordinate, int offset) {
@@ -46,33 +42,29 @@ bool labelMovesOn(LabelPlace& place, int16_t at) {
 
 bool usableScale(double scale) { return std::isfinite(scale) && scale > 0; }
 
-void allocateChartPalette(RasterImage* image) {
-    for (const ChartRgb& c : chartPalette) allocateColour(image, c.red, c.green, c.blue);
-}
-
-void beginChart() {
-    if (screenImage == nullptr) {
-        screenImage = createScreenImage();
-        if (screenImage != nullptr) allocateChartPalette(screenImage);
+void beginChart(ChartContext& chart) {
+    if (chart.image == nullptr) {
+        chart.image = createScreenImage();
+        if (chart.image != nullptr) allocateColours(chart.image, chart.palette);
     }
-    if (screenImage != nullptr) clearScreen(colourBlack);
+    if (chart.image != nullptr) clearScreen(colourBlack);
 }
 
-void plotPoint(int16_t x, int16_t y, int16_t colour) {
-    if (screenImage != nullptr) setPixel(screenImage, x, y, colour);
+void plotPoint(const ChartContext& chart, int16_t x, int16_t y, int16_t colour) {
+    if (chart.image != nullptr) setPixel(chart.image, x, y, colour);
 }
 
-void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-    if (screenImage != nullptr) drawImageLine(screenImage, x1, y1, x2, y2, colour);
+void drawLine(const ChartContext& chart, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    if (chart.image != nullptr) drawImageLine(chart.image, x1, y1, x2, y2, colour);
 }
 
-void fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
-    if (screenImage != nullptr) fillImageRect(screenImage, x1, y1, x2, y2, colour);
+void fillRect(const ChartContext& chart, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+    if (chart.image != nullptr) fillImageRect(chart.image, x1, y1, x2, y2, colour);
 }
 
-void drawText(int16_t x, int16_t y, const char* text, int16_t colour) {
-    if (screenImage != nullptr)
-        drawImageString(screenImage, &font8x16, x, shiftedCoordinate(y, -4), text, colour);
+void drawText(const ChartContext& chart, int16_t x, int16_t y, const char* text, int16_t colour) {
+    if (chart.image != nullptr)
+        drawImageString(chart.image, &font8x16, x, shiftedCoordinate(y, -4), text, colour);
 }
 
 namespace {
@@ -83,7 +75,8 @@ constexpr int haloTextMost = 400;
 // The halo of a text whose 25 copies (moved by -2..2 in x and y) all land
 // where they are meant to (no coordinate saturates): the union of their
 // pixels, each drawn once, in text cell coordinates moved by (2, 2).
-void drawHaloOnce(int16_t x, int16_t y, const unsigned char* text, int length, int16_t colour) {
+void drawHaloOnce(const ChartContext& chart, int16_t x, int16_t y, const unsigned char* text, int length,
+                  int16_t colour) {
     const int width = font8x16.width * length + 4;
     const int height = font8x16.height + 4;
     static uint8_t across[font8x16Height][8 * haloTextMost + 4];
@@ -109,27 +102,28 @@ void drawHaloOnce(int16_t x, int16_t y, const unsigned char* text, int length, i
         for (int column = 0; column < width; ++column) {
             const int px = left + column;
             if (spread[row][column] && px >= 0 && px <= INT16_MAX)
-                plotPoint(static_cast<int16_t>(px), static_cast<int16_t>(py), colour);
+                plotPoint(chart, static_cast<int16_t>(px), static_cast<int16_t>(py), colour);
         }
     }
 }
 
 }  // namespace
 
-void drawHaloText(int16_t x, int16_t y, const char* text, int16_t haloColour, int16_t textColour) {
-    if (screenImage == nullptr) return;
+void drawHaloText(const ChartContext& chart, int16_t x, int16_t y, const char* text, int16_t haloColour,
+                  int16_t textColour) {
+    if (chart.image == nullptr) return;
     const size_t length = std::strlen(text);
     // One pass gives the pixels of the 25 copies wherever no copy's
     // coordinates reach the ends of the 16-bit range.
     if (length <= haloTextMost && x >= INT16_MIN + 2 && x <= INT16_MAX - 2 && y >= INT16_MIN + 6 &&
         y <= INT16_MAX - 2 && font8x16.width == 8 && font8x16.height == font8x16Height && font8x16.firstCode == 0 && font8x16.count == 256) {
-        drawHaloOnce(x, y, reinterpret_cast<const unsigned char*>(text), static_cast<int>(length), haloColour);
+        drawHaloOnce(chart, x, y, reinterpret_cast<const unsigned char*>(text), static_cast<int>(length), haloColour);
     } else {
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -2; dy <= 2; ++dy)
-                drawText(shiftedCoordinate(x, dx), shiftedCoordinate(y, dy), text, haloColour);
+                drawText(chart, shiftedCoordinate(x, dx), shiftedCoordinate(y, dy), text, haloColour);
     }
-    drawText(x, y, text, textColour);
+    drawText(chart, x, y, text, textColour);
 }
 
 double timeTickStep() {
@@ -159,19 +153,19 @@ constexpr int maxTicks = 32768;
 
 }  // namespace
 
-void drawTimeAxis(int16_t left, int16_t span) {
-    drawLine(left, 240, 620, 240, colourGrey);
+void drawTimeAxis(const ChartContext& chart, int16_t left, int16_t span) {
+    drawLine(chart, left, 240, 620, 240, colourGrey);
     if (!usableTimeAxis(span)) return;
     int n = 0;
     for (double s = 0; s <= summary.flightTime && n < maxTicks; s = s + 1, ++n) {
         int d = n % 10 == 0 ? 4 : n % 5 == 0 ? 3 : 2;
         int16_t x = timeToX(s, left, span);
         if (summary.flightTime < 100 || d == 4)
-            drawLine(x, static_cast<int16_t>(240 - d), x, static_cast<int16_t>(240 + d), colourGrey);
+            drawLine(chart, x, static_cast<int16_t>(240 - d), x, static_cast<int16_t>(240 + d), colourGrey);
     }
 }
 
-void labelTimeAxis(int16_t left, int16_t span) {
+void labelTimeAxis(const ChartContext& chart, int16_t left, int16_t span) {
     if (usableTimeAxis(span)) {
         double step = timeTickStep();
         char text[labelBufferSize];
@@ -180,15 +174,15 @@ void labelTimeAxis(int16_t left, int16_t span) {
             std::snprintf(text, sizeof text, "%.0lf", t);
             int16_t x = timeToX(t, left, span);
             if (x < 560)
-                drawHaloText(shiftedCoordinate(x, -4 * static_cast<int>(std::strlen(text))), 248, text,
+                drawHaloText(chart, shiftedCoordinate(x, -4 * static_cast<int>(std::strlen(text))), 248, text,
                              colourBlack, colourGrey);
             if (!labelLoopGoesOn(t, step, labels)) break;
         }
     }
     if (summary.flightTime < 100)
-        drawHaloText(600, 248, "t[s]", colourBlack, colourGrey);
+        drawHaloText(chart, 600, 248, "t[s]", colourBlack, colourGrey);
     else
-        drawHaloText(592, 248, "t[10s]", colourBlack, colourGrey);
+        drawHaloText(chart, 592, 248, "t[10s]", colourBlack, colourGrey);
 }
 
 double stepFor(const StepTable& table, double maximum) {
@@ -197,8 +191,8 @@ double stepFor(const StepTable& table, double maximum) {
     return table.rows[table.count - 1].step;
 }
 
-void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximum, double scale,
-                    const StepTable& table, bool mirrored, double divisor) {
+void labelValueAxis(const ChartContext& chart, int16_t axisX, int16_t labelX, int16_t colour, double maximum,
+                    double scale, const StepTable& table, bool mirrored, double divisor) {
     if (!usableScale(scale)) return;
     int16_t tickLeft = shiftedCoordinate(axisX, -4);
     int16_t tickRight = shiftedCoordinate(axisX, 4);
@@ -213,15 +207,15 @@ void labelValueAxis(int16_t axisX, int16_t labelX, int16_t colour, double maximu
         int16_t y = valueToY(L, scale);
         if (labelMovesOn(place, y)) {
             std::snprintf(text, sizeof text, "%5.0lf", L / divisor);
-            drawLine(tickLeft, y, tickRight, y, colour);
-            drawText(labelX, shiftedCoordinate(y, -4), text, colour);
+            drawLine(chart, tickLeft, y, tickRight, y, colour);
+            drawText(chart, labelX, shiftedCoordinate(y, -4), text, colour);
         }
         if (mirrored && L != 0) {
             int16_t mirroredY = mirroredRow(L);
             if (labelMovesOn(mirroredPlace, mirroredY)) {
                 std::snprintf(text, sizeof text, "%5.0lf", -L / divisor);
-                drawLine(tickLeft, mirroredY, tickRight, mirroredY, colour);
-                drawText(labelX, shiftedCoordinate(mirroredY, -4), text, colour);
+                drawLine(chart, tickLeft, mirroredY, tickRight, mirroredY, colour);
+                drawText(chart, labelX, shiftedCoordinate(mirroredY, -4), text, colour);
             }
         }
         return true;

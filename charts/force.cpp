@@ -5,8 +5,6 @@
 #include "charts/internal.h"
 #include "sim/sim.h"
 
-double scaleF = 0;
-
 namespace {
 
 constexpr int16_t timeLeft = 50;
@@ -29,54 +27,57 @@ bool forceRows(const FlightState& s, double scale, int16_t rows[4]) {
     return thrustingVisibly(s);
 }
 
-void plotForces(int16_t x, const int16_t rows[4], bool thrust) {
-    plotPoint(x, rows[0], colourBlue);
-    if (thrust) plotPoint(x, rows[1], colourRed);
-    plotPoint(x, rows[2], colourGreen);
-    plotPoint(x, rows[3], colourWhite);
+void plotForces(const ChartContext& chart, int16_t x, const int16_t rows[4], bool thrust) {
+    plotPoint(chart, x, rows[0], colourBlue);
+    if (thrust) plotPoint(chart, x, rows[1], colourRed);
+    plotPoint(chart, x, rows[2], colourGreen);
+    plotPoint(chart, x, rows[3], colourWhite);
 }
 
-void forceChartObserver() {
-    if (!usableScale(scaleF)) return;
+void forceChartObserver(ChartContext& chart) {
+    if (!usableScale(chart.scaleF)) return;
     int16_t rows[4];
-    bool thrust = forceRows(state, scaleF, rows);
-    plotForces(timeToX(state.t, timeLeft, timeSpan), rows, thrust);
+    bool thrust = forceRows(state, chart.scaleF, rows);
+    plotForces(chart, timeToX(state.t, timeLeft, timeSpan), rows, thrust);
 }
 
-void drawForceChart() {
-    beginChart();
-    scaleF = forceScale();
-    drawTimeAxis(timeLeft, timeSpan);
-    drawLine(50, 20, 50, 460, colourGrey);
-    labelValueAxis(50, 4, colourGrey, rocket.maxThrust, scaleF, {forceSteps, std::size(forceSteps)}, true, 1);
-    drawHaloText(16, 10, "F[N]", colourBlack, colourGrey);
-    drawText(512, 30, "Tah motoru", colourRed);
-    drawText(512, 46, "Odpor vzduchu", colourBlue);
-    drawText(512, 62, "Gravitace", colourGreen);
-    drawText(512, 78, "Soucet", colourWhite);
-    const double recordedScale = recordedForceScale();
-    if (recordedFlightStands(reportStep) && sameBits(&recordedScale, &scaleF, sizeof scaleF)) {
+void drawForceChart(ChartContext& chart) {
+    beginChart(chart);
+    chart.scaleF = forceScale();
+    drawTimeAxis(chart, timeLeft, timeSpan);
+    drawLine(chart, 50, 20, 50, 460, colourGrey);
+    labelValueAxis(chart, 50, 4, colourGrey, rocket.maxThrust, chart.scaleF, {forceSteps, std::size(forceSteps)},
+                   true, 1);
+    drawHaloText(chart, 16, 10, "F[N]", colourBlack, colourGrey);
+    drawText(chart, 512, 30, "Tah motoru", colourRed);
+    drawText(chart, 512, 46, "Odpor vzduchu", colourBlue);
+    drawText(chart, 512, 62, "Gravitace", colourGreen);
+    drawText(chart, 512, 78, "Soucet", colourWhite);
+    KeptFlights* kept = chart.kept;
+    if (kept != nullptr && keptFlightStands(kept->recorded.key, reportStep, {chart.scaleF})) {
         // The kinematics chart takes its curves from the record too.
-        dropKinematicsCurves();
-        if (usableScale(scaleF)) {
-            forEachRecordedStep(reportStep, [](double t, const RecordedStep& step, bool thrust) {
-                plotForces(timeToX(t, timeLeft, timeSpan), step.rows, thrust);
+        dropKinematicsCurves(chart);
+        if (usableScale(chart.scaleF)) {
+            forEachRecordedStep(kept->recorded, [&](double t, const RecordedStep& step, bool thrust) {
+                plotForces(chart, timeToX(t, timeLeft, timeSpan), step.rows, thrust);
             });
         }
+        takeKeptRecord(kept->recorded.key);
     } else {
-        dropRecordedFlight();
+        if (kept != nullptr) kept->recorded.key.kept = false;
         // The same flight draws the kinematics chart's curves aside.
-        beginKinematicsCurves();
+        beginKinematicsCurves(chart);
         FlightListener listener = stepListener(
-            [](void*, const FlightState& s, const FlightSummary&) {
+            [](void* context, const FlightState& s, const FlightSummary&) {
+                auto& c = *static_cast<ChartContext*>(context);
                 state = s;
-                forceChartObserver();
-                recordKinematicsStep(s);
+                forceChartObserver(c);
+                recordKinematicsStep(c, s);
             },
-            nullptr);
+            &chart);
         flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
-        endKinematicsCurves();
+        endKinematicsCurves(chart);
     }
-    labelTimeAxis(timeLeft, timeSpan);
-    saveChart("rkt1.gif");
+    labelTimeAxis(chart, timeLeft, timeSpan);
+    saveChart(chart, "rkt1.gif");
 }

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
+#include "charts/charts.h"
+#include "platform/threads.h"
 #include "sim/sim.h"
 
 // Holds any double formatted with "%.0lf" or "%5.0lf" (up to 310 characters).
@@ -85,6 +88,17 @@ void walkLabels(double step, double maximum, Place place, Visit visit) {
     }
 }
 
+// ---- kept flights (kept.cpp) ----
+//
+// A chart takes a kept flight instead of flying when flying would draw the
+// very same points and leave the very same record. A flight of the
+// process-wide rocket is a function of the rocket's fields and its tables'
+// values, the step and the record it starts from (none when it starts
+// afresh, flightStartsAfresh); its points are also placed by scales (and
+// the time axis, from the record's flightTime). A FlightKey holds all of
+// these as they were for the kept flight, and keptFlightStands is the one
+// rule every kept flight is taken by.
+
 // What a flight of the process-wide rocket depends on besides the record it
 // starts from and its step: the rocket's fields, the arrays and row counts
 // of its tables, and their values.
@@ -100,48 +114,134 @@ bool sameBits(const void* a, const void* b, std::size_t size);
 // unchanged).
 RocketParameters capturedRocket(FlightInputs& inputs);
 
+constexpr int keyScales = 4;
+struct FlightKey {
+    bool kept;  // the flight is whole and may be taken
+    FlightInputs inputs;
+    double dt;
+    bool afresh;
+    FlightState startState, endState;
+    FlightSummary startSummary, endSummary;
+    double scales[keyScales];  // what its points were placed by
+    int scaleCount;
+};
+// Before a flight of `rocket` with step dt from the record there is now
+// (`state`, `summary`), whose points are placed by `scales`: the key of
+// that flight, not yet kept.
+void keyFlight(FlightKey& key, double dt, std::initializer_list<double> scales);
+// After it: the record it left, and the flight kept.
+void keepFlight(FlightKey& key);
+// The rule: the kept flight stands for a flight of `rocket` with step dt
+// from the record there is now, whose points are placed by `scales` (the
+// first of the kept flight's), when the rocket and its tables' values, the
+// step and those scales are bit for bit the kept flight's, and it started
+// afresh or from this very record.
+bool keptFlightStands(const FlightKey& key, double dt, std::initializer_list<double> scales);
+// Taking a kept flight: the record as the flight left it.
+void takeKeptRecord(const FlightKey& key);
+
+// The report's flight as recorded (beginChartFlight, charts.h): each step's
+// force rows on the force axis of its key's first scale (forceScale() of the
+// rocket), and a, v and h, whose axes come from the summary the flight left.
+struct RecordedStep {
+    double a, v, h;
+    int16_t rows[4];
+};
+struct RecordedFlight {
+    FlightKey key;
+    bool recording;
+    double nextTime;  // the next step's t, summed as the flight sums it
+    RecordedStep* steps;
+    bool* thrusting;  // forceRows' answer, step by step
+    long count, capacity;
+};
+
+// The kinematics chart's curves, drawn aside during the force chart's flight
+// (the same flight as the kinematics chart's own, step for step) and put on
+// the screen by the kinematics chart instead of flying again: the points in
+// the order they were plotted (the last one on a pixel stays), placed by
+// the time axis and the scales of a, v and h of its key.
+constexpr uint8_t noPoint = 0xFF;
+struct KinematicsCurves {
+    FlightKey key;
+    bool recording;
+    uint8_t pixels[displayWidth * displayHeight];
+};
+
+// The apogee sweep's passes (apogee.cpp). The flights of one pass, one per
+// launch mass, flown on demand: in this thread on the process-wide record
+// as one flight after another, or, when each of them starts afresh and so
+// owes nothing to the one before it, on records of their own: two at a time
+// (flyTwoFlights), in waves of pairs on up to `workers` threads. Either way
+// each flight taken leaves the process-wide record as the
+// one-after-another flight would. The first pass, which often ends at its
+// second mass, starts with a wave of a pair per worker; the rest of it, and
+// all of the second pass, which seldom ends early, go in one wave each: on
+// a busy machine every wave waits for its slowest thread.
+constexpr double sweepStep = 0.01;  // s
+struct Pass {
+    std::vector<double> masses;  // launch masses in order
+    bool independent;            // every flight starts afresh
+    int workers;
+    int firstWave;  // masses in the first wave
+    FlightTables tables;
+    std::vector<FlightState> states;
+    std::vector<FlightSummary> summaries;
+    int flown;  // flights flown so far (independent), from the first on
+};
+// The two passes' masses for the rocket now: the first in 20 steps, the
+// second in 100.
+Pass makeFirstPass(double maxMass, int workers);
+Pass makeSecondPass(double maxMass, int workers);
+// Flights i and i + 1 of an independent pass (the one alone when it is the
+// last) of `base` with its mass, from the records given.
+void flyPair(Pass& pass, size_t i, const RocketParameters& base, const FlightState& startState,
+             const FlightSummary& startSummary);
+
+// Both passes flown whole ahead of the chart, on threads of their own, while
+// the report and the time charts are made (startApogeeFlights). They fly a
+// copy of the rocket and its tables (the key's inputs), so nothing they read
+// changes under them; their flights start afresh, from a copy of the record
+// there was at the start.
+struct EarlyFlights {
+    FlightKey key;
+    RocketParameters flown;  // the rocket with its tables in the key's copy
+    Pass passes[2];
+    WorkerPool pool;
+    bool running;
+};
+// The early flights, done, when they stand for the chart's own; else none
+// (and they are stopped).
+bool takeEarlyFlights(ChartContext& chart, Pass& first, Pass& second);
+
+struct KeptFlights {
+    RecordedFlight recorded;
+    KinematicsCurves curves;
+    EarlyFlights early;
+};
+// The context's kept flights, made on the first call; null without memory.
+KeptFlights* keptFlights(ChartContext& chart);
+
+// visit(t, step, thrust) for every recorded step in order, a step's time
+// counted again from 0 as the flight counts it (t = dt + t).
+template <typename Visit>
+void forEachRecordedStep(const RecordedFlight& recorded, Visit visit) {
+    double t = 0;
+    for (long i = 0; i < recorded.count; ++i) {
+        visit(t, recorded.steps[i], recorded.thrusting[i]);
+        t = recorded.key.dt + t;
+    }
+}
+
 // The force chart's points of a step: the rows of Fa, Fe, Fg and F on a
 // force axis of `scale` (forceScale() of the rocket), and whether the thrust
 // has its point; plotForces puts them in column x as the chart does.
 double forceScale();
 bool forceRows(const FlightState& s, double scale, int16_t rows[4]);
-void plotForces(int16_t x, const int16_t rows[4], bool thrust);
+void plotForces(const ChartContext& chart, int16_t x, const int16_t rows[4], bool thrust);
 
-// The report's flight as recorded (beginChartFlight, charts.h): each step's
-// force rows on the force axis of recordedForceScale(), and a, v and h,
-// whose axes come from the summary the flight left.
-struct RecordedStep {
-    double a, v, h;
-    int16_t rows[4];
-};
-// The record stands for a flight of step dt of the rocket now, from the
-// record there is now (see charts.h).
-bool recordedFlightStands(double dt);
-double recordedForceScale();
-long recordedStepCount();
-const RecordedStep* recordedSteps();
-const bool* recordedThrusting();  // forceRows' answer, step by step
-void dropRecordedFlight();
-
-// visit(t, step, thrust) for every recorded step in order, a step's time
-// counted again from 0 as the flight counts it (t = dt + t), for a record
-// that stands for a flight of step dt.
-template <typename Visit>
-void forEachRecordedStep(double dt, Visit visit) {
-    const RecordedStep* steps = recordedSteps();
-    const bool* thrusting = recordedThrusting();
-    double t = 0;
-    for (long i = 0, n = recordedStepCount(); i < n; ++i) {
-        visit(t, steps[i], thrusting[i]);
-        t = dt + t;
-    }
-}
-
-// The kinematics chart's curves, drawn aside during the force chart's flight
-// (the same flight as the kinematics chart's own, step for step) and put on
-// the screen by the kinematics chart instead of flying it again, when nothing
-// its flight depends on has changed since (kinematics.cpp says what).
-void beginKinematicsCurves();  // before the force chart's flight
-void recordKinematicsStep(const FlightState& s);
-void endKinematicsCurves();    // after it
-void dropKinematicsCurves();   // when there was no such flight
+// The kinematics chart's curves of the force chart's flight (kinematics.cpp).
+void beginKinematicsCurves(ChartContext& chart);  // before the force chart's flight
+void recordKinematicsStep(ChartContext& chart, const FlightState& s);
+void endKinematicsCurves(ChartContext& chart);    // after it
+void dropKinematicsCurves(ChartContext& chart);   // when there was no such flight

@@ -7,10 +7,6 @@
 #include "charts/internal.h"
 #include "sim/sim.h"
 
-double scaleA = 0;
-double scaleV = 0;
-double scaleH = 0;
-
 namespace {
 
 constexpr int16_t timeLeft = 150;
@@ -27,144 +23,130 @@ constexpr StepRow altitudeSteps[] = {
     {50000, 5000},  {100000, 10000}, {500000, 50000}, {noBound, 100000},
 };
 
-// The kinematics chart's own flight is a function of the rocket (its fields
-// and the values of its tables), the step, the record it starts from
-// (`state`, `summary`) and, for its points, the scales and the time axis,
-// which come from `summary` too. The force chart's flight has the same step;
-// when the other inputs are also the same bit for bit, that flight was this
-// one: it gave the same points and left the record this flight would leave.
-// The snapshot holds the inputs as the force chart's flight began, and the
-// points it gave, in the order they were plotted (the last one on a pixel
-// stays).
-constexpr uint8_t noPoint = 0xFF;
-
-struct Curves {
-    bool ready;
-    bool recording;
-    FlightInputs inputs;
-    FlightState state;
-    FlightSummary summary;
-    double scaleA, scaleV, scaleH;
-    uint8_t pixels[displayWidth * displayHeight];
+// The scales of the chart's axes, from the summary there is now.
+struct Scales {
+    double a, v, h;
 };
-Curves curves;
+Scales scalesNow() { return Scales{200 / summary.amax, 200 / summary.vmax, 200 / summary.hmax}; }
 
-// The points of the force chart's flight still stand for this chart's own.
-bool curvesStand() {
-    return curves.ready && sameFlightInputs(curves.inputs) && sameBits(&state, &curves.state, sizeof state) &&
-           sameBits(&summary, &curves.summary, sizeof summary) && sameBits(&scaleA, &curves.scaleA, sizeof scaleA) &&
-           sameBits(&scaleV, &curves.scaleV, sizeof scaleV) && sameBits(&scaleH, &curves.scaleH, sizeof scaleH);
+void setScales(ChartContext& chart) {
+    Scales now = scalesNow();
+    chart.scaleA = now.a;
+    chart.scaleV = now.v;
+    chart.scaleH = now.h;
 }
 
-void recordPoint(int16_t x, int16_t y, int16_t colour) {
+void recordPoint(KinematicsCurves& curves, int16_t x, int16_t y, int16_t colour) {
     if (x >= 0 && x < displayWidth && y >= 0 && y < displayHeight)
         curves.pixels[y * displayWidth + x] = static_cast<uint8_t>(colour);
 }
 
-void drawRecordedCurves() {
+void drawRecordedCurves(const ChartContext& chart, const KinematicsCurves& curves) {
     for (int y = 0; y < displayHeight; ++y)
         for (int x = 0; x < displayWidth; ++x)
             if (curves.pixels[y * displayWidth + x] != noPoint)
-                plotPoint(static_cast<int16_t>(x), static_cast<int16_t>(y), curves.pixels[y * displayWidth + x]);
+                plotPoint(chart, static_cast<int16_t>(x), static_cast<int16_t>(y), curves.pixels[y * displayWidth + x]);
 }
 
 // The chart's points of a step at time t.
-void plotKinematics(double t, double a, double v, double h) {
+void plotKinematics(const ChartContext& chart, double t, double a, double v, double h) {
     int16_t x = timeToX(t, timeLeft, timeSpan);
-    if (usableScale(scaleA)) plotPoint(x, valueToY(a, scaleA), colourRed);
-    if (usableScale(scaleV)) plotPoint(x, valueToY(v, scaleV), colourYellow);
-    if (usableScale(scaleH)) plotPoint(x, valueToY(h, scaleH), colourGreen);
-}
-
-void setScales() {
-    scaleA = 200 / summary.amax;
-    scaleV = 200 / summary.vmax;
-    scaleH = 200 / summary.hmax;
+    if (usableScale(chart.scaleA)) plotPoint(chart, x, valueToY(a, chart.scaleA), colourRed);
+    if (usableScale(chart.scaleV)) plotPoint(chart, x, valueToY(v, chart.scaleV), colourYellow);
+    if (usableScale(chart.scaleH)) plotPoint(chart, x, valueToY(h, chart.scaleH), colourGreen);
 }
 
 }  // namespace
 
-void beginKinematicsCurves() {
-    curves.ready = false;
-    curves.recording = screenImage != nullptr && screenImage->width == displayWidth &&
-                       screenImage->height == displayHeight;
-    if (!curves.recording) return;
-    captureFlightInputs(curves.inputs);
-    curves.state = state;
-    curves.summary = summary;
-    double a = scaleA, v = scaleV, h = scaleH;
-    setScales();
-    curves.scaleA = scaleA;
-    curves.scaleV = scaleV;
-    curves.scaleH = scaleH;
-    scaleA = a;
-    scaleV = v;
-    scaleH = h;
+// The curves are placed by the time axis and the scales of the summary the
+// force chart's flight starts from, which the key holds: the kinematics
+// chart takes them when its own time axis and scales are those.
+void beginKinematicsCurves(ChartContext& chart) {
+    KeptFlights* kept = chart.image != nullptr && chart.image->width == displayWidth &&
+                                chart.image->height == displayHeight
+                            ? keptFlights(chart)
+                            : nullptr;
+    if (chart.kept != nullptr) chart.kept->curves.recording = false;
+    if (kept == nullptr) return;
+    KinematicsCurves& curves = kept->curves;
+    Scales now = scalesNow();
+    keyFlight(curves.key, reportStep, {summary.flightTime, now.a, now.v, now.h});
+    curves.recording = true;
     std::memset(curves.pixels, noPoint, sizeof curves.pixels);
 }
 
-void recordKinematicsStep(const FlightState& s) {
-    if (!curves.recording) return;
+void recordKinematicsStep(ChartContext& chart, const FlightState& s) {
+    if (chart.kept == nullptr || !chart.kept->curves.recording) return;
+    KinematicsCurves& curves = chart.kept->curves;
+    const double* scales = curves.key.scales + 1;
     int16_t x = timeToX(s.t, timeLeft, timeSpan);
-    if (usableScale(curves.scaleA)) recordPoint(x, valueToY(s.a, curves.scaleA), colourRed);
-    if (usableScale(curves.scaleV)) recordPoint(x, valueToY(s.v, curves.scaleV), colourYellow);
-    if (usableScale(curves.scaleH)) recordPoint(x, valueToY(s.h, curves.scaleH), colourGreen);
+    if (usableScale(scales[0])) recordPoint(curves, x, valueToY(s.a, scales[0]), colourRed);
+    if (usableScale(scales[1])) recordPoint(curves, x, valueToY(s.v, scales[1]), colourYellow);
+    if (usableScale(scales[2])) recordPoint(curves, x, valueToY(s.h, scales[2]), colourGreen);
 }
 
-void dropKinematicsCurves() {
-    curves.ready = false;
-    curves.recording = false;
+void dropKinematicsCurves(ChartContext& chart) {
+    if (chart.kept == nullptr) return;
+    chart.kept->curves.key.kept = false;
+    chart.kept->curves.recording = false;
 }
 
-void endKinematicsCurves() {
-    curves.ready = curves.recording;
-    curves.recording = false;
+void endKinematicsCurves(ChartContext& chart) {
+    if (chart.kept == nullptr || !chart.kept->curves.recording) return;
+    chart.kept->curves.recording = false;
+    keepFlight(chart.kept->curves.key);
 }
 
-void kinematicsChartObserver() { plotKinematics(state.t, state.a, state.v, state.h); }
+void kinematicsChartObserver(ChartContext& chart) { plotKinematics(chart, state.t, state.a, state.v, state.h); }
 
-void drawKinematicsChart() {
-    beginChart();
-    drawTimeAxis(timeLeft, timeSpan);
-    setScales();
+void drawKinematicsChart(ChartContext& chart) {
+    beginChart(chart);
+    drawTimeAxis(chart, timeLeft, timeSpan);
+    setScales(chart);
 
-    drawLine(50, 20, 50, 460, colourDarkRed);
-    labelValueAxis(50, 4, colourDarkRed, summary.amax, scaleA,
+    drawLine(chart, 50, 20, 50, 460, colourDarkRed);
+    labelValueAxis(chart, 50, 4, colourDarkRed, summary.amax, chart.scaleA,
                    {accelerationSteps, std::size(accelerationSteps)}, true, 1);
-    drawHaloText(4, 10, "a[m/s2]", colourBlack, colourDarkRed);
+    drawHaloText(chart, 4, 10, "a[m/s2]", colourBlack, colourDarkRed);
 
-    drawLine(100, 20, 100, 460, colourDarkYellow);
-    labelValueAxis(100, 54, colourDarkYellow, summary.vmax, scaleV, {velocitySteps, std::size(velocitySteps)},
-                   true, 1);
-    drawHaloText(64, 10, "v[m/s]", colourBlack, colourDarkYellow);
+    drawLine(chart, 100, 20, 100, 460, colourDarkYellow);
+    labelValueAxis(chart, 100, 54, colourDarkYellow, summary.vmax, chart.scaleV,
+                   {velocitySteps, std::size(velocitySteps)}, true, 1);
+    drawHaloText(chart, 64, 10, "v[m/s]", colourBlack, colourDarkYellow);
 
     bool kilometres = summary.hmax >= 10000;
-    drawLine(150, 20, 150, 460, colourDarkGreen);
-    labelValueAxis(150, 104, colourDarkGreen, summary.hmax, scaleH, {altitudeSteps, std::size(altitudeSteps)},
-                   false, kilometres ? 1000 : 1);
-    drawHaloText(124, 10, kilometres ? "h[km]" : "h[m]", colourBlack, colourDarkGreen);
+    drawLine(chart, 150, 20, 150, 460, colourDarkGreen);
+    labelValueAxis(chart, 150, 104, colourDarkGreen, summary.hmax, chart.scaleH,
+                   {altitudeSteps, std::size(altitudeSteps)}, false, kilometres ? 1000 : 1);
+    drawHaloText(chart, 124, 10, kilometres ? "h[km]" : "h[m]", colourBlack, colourDarkGreen);
 
-    drawHaloText(512, 30, "Zrychleni", colourBlack, colourRed);
-    drawHaloText(512, 46, "Rychlost", colourBlack, colourYellow);
-    drawHaloText(512, 62, "Vyska", colourBlack, colourGreen);
+    drawHaloText(chart, 512, 30, "Zrychleni", colourBlack, colourRed);
+    drawHaloText(chart, 512, 46, "Rychlost", colourBlack, colourYellow);
+    drawHaloText(chart, 512, 62, "Vyska", colourBlack, colourGreen);
 
-    if (recordedFlightStands(reportStep)) {
-        forEachRecordedStep(reportStep, [](double t, const RecordedStep& step, bool) {
-            plotKinematics(t, step.a, step.v, step.h);
+    KeptFlights* kept = chart.kept;
+    if (kept != nullptr && keptFlightStands(kept->recorded.key, reportStep, {})) {
+        forEachRecordedStep(kept->recorded, [&](double t, const RecordedStep& step, bool) {
+            plotKinematics(chart, t, step.a, step.v, step.h);
         });
-    } else if (curvesStand()) {
-        drawRecordedCurves();
+        takeKeptRecord(kept->recorded.key);
+    } else if (kept != nullptr && keptFlightStands(kept->curves.key, reportStep,
+                                                   {summary.flightTime, chart.scaleA, chart.scaleV, chart.scaleH})) {
+        drawRecordedCurves(chart, kept->curves);
+        takeKeptRecord(kept->curves.key);
     } else {
         FlightListener listener = stepListener(
-            [](void*, const FlightState& s, const FlightSummary&) {
+            [](void* context, const FlightState& s, const FlightSummary&) {
                 state = s;
-                kinematicsChartObserver();
+                kinematicsChartObserver(*static_cast<ChartContext*>(context));
             },
-            nullptr);
+            &chart);
         flyFlight(rocket, flightTables(rocket), state, summary, reportStep, &listener);
     }
-    curves.ready = false;
-    dropRecordedFlight();
-    labelTimeAxis(timeLeft, timeSpan);
-    saveChart("rkt2.gif");
+    if (kept != nullptr) {
+        kept->curves.key.kept = false;
+        kept->recorded.key.kept = false;
+    }
+    labelTimeAxis(chart, timeLeft, timeSpan);
+    saveChart(chart, "rkt2.gif");
 }

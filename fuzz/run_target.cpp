@@ -55,14 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!result) return 0;
 
     clearMemoryFiles();
-    writeFlightReport();
-    drawForceChart();
-    drawKinematicsChart();
-    drawApogeeChart();
-    if (screenImage) {
-        destroyImage(screenImage);
-        screenImage = nullptr;
-    }
+    ChartContext chart;
+    writeFlightReport(chart);
+    drawForceChart(chart);
+    drawKinematicsChart(chart);
+    drawApogeeChart(chart);
+    endCharts(chart);
     if (!outputsAreWhole()) __builtin_trap();
     return 0;
 }

@@ -1,4 +1,4 @@
-// Palette images in memory: create, destroy, allocate a colour (pixel access is inline in raster.h).
+// Palette images in memory: create, destroy, allocate colours (pixel access is inline in raster.h).
 #include <cstdlib>
 
 #include "platform/display.h"
@@ -59,4 +59,12 @@ int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t b
     image->blue[slot] = blue;
     image->open[slot] = 0;
     return slot;
+}
+
+void allocateColours(RasterImage* image, const uint32_t palette[colourSlots]) {
+    for (int slot = 0; slot < colourSlots; ++slot) {
+        uint32_t rgb = palette[slot];
+        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
+                       static_cast<int16_t>(rgb & 0xFF));
+    }
 }

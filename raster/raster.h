@@ -28,7 +28,14 @@
 // of 254 bytes. It flushes the stream after the image data and leaves it
 // open. When the stream is then in error it stops there, before the trailer,
 // and returns false; true means the whole file was handed to the stream.
-// What to do about a failed file is the caller's decision.
+// What to do about a failed file is the caller's decision. saveGifFile is
+// the one way a GIF file is saved: written through platform/safefile.h's
+// replacement under the caller's rule, and put in place only when written
+// whole; it says nothing and returns how it went, the reason in the handle.
+//
+// The 16 colour slots (ColourSlot) are those of the screen's 16-colour mode
+// (platform/display.h) and of every chart; a palette of them is 16 colours
+// as 0xRRGGBB, slot by slot, which allocateColours gives an image.
 //
 // pixelCoordinate is the one conversion of a real to a pixel coordinate.
 #pragma once
@@ -37,6 +44,7 @@
 #include <cstdio>
 
 #include "platform/display.h"
+#include "platform/safefile.h"
 
 struct RasterImage {
     unsigned char** pixelRows;  // memory images only
@@ -57,6 +65,29 @@ struct RasterImage {
 RasterImage* createImage(int16_t width, int16_t height);
 void destroyImage(RasterImage* image);
 int16_t allocateColour(RasterImage* image, int16_t red, int16_t green, int16_t blue);
+
+// The colour slots, dark and bright pairs of the 16-colour mode.
+enum ColourSlot : int16_t {
+    colourBlack = 0,
+    colourDarkBlue = 1,
+    colourDarkGreen = 2,
+    colourDarkCyan = 3,
+    colourDarkRed = 4,
+    colourDarkMagenta = 5,
+    colourDarkYellow = 6,
+    colourGrey = 7,
+    colourDarkGrey = 8,
+    colourBlue = 9,
+    colourGreen = 10,
+    colourCyan = 11,
+    colourRed = 12,
+    colourMagenta = 13,
+    colourYellow = 14,
+    colourWhite = 15,
+};
+constexpr int colourSlots = 16;
+// Allocates the colours of `palette` (0xRRGGBB, slot by slot) in turn.
+void allocateColours(RasterImage* image, const uint32_t palette[colourSlots]);
 // setPixel, getPixel and pixelInBounds run once per pixel; they are inline,
 // at the end of this header.
 inline void setPixel(RasterImage* image, int16_t x, int16_t y, int16_t colour);
@@ -88,6 +119,16 @@ void drawImageString(RasterImage* image, const BitmapFont* font, int16_t x, int1
 // GIF writer.
 int gifBitsPerPixel(int colourCount);
 bool writeGif(const RasterImage* image, FILE* stream);
+
+// Saves the image as the GIF file `fileName`: beginReplaceAs under `rule`
+// with the handle `file` (which must stay where it is until the file is in
+// place), writeGif, then commitReplace, or with `later` commitReplaceLater
+// with `failedLater`. gifSaved when the file is in place or handed on to be;
+// otherwise the stage that failed, the old file left as it was and the
+// reason in the handle (replaceError).
+enum GifSave { gifSaved, gifNotBegun, gifNotPut };
+GifSave saveGifFile(const RasterImage* image, const char* fileName, ReplaceRule rule, ReplaceFile* file, bool later,
+                    void (*failedLater)(const char* target, int error) = nullptr);
 
 // A real as a 16-bit pixel coordinate: truncated toward zero; values beyond
 // the 16-bit range saturate at -32768 or 32767, and NaN gives -32768, so that

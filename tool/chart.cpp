@@ -14,10 +14,7 @@
 RasterImage* createChartImage(int16_t width, int16_t height) {
     RasterImage* image = createImage(width, height);
     if (image == nullptr) return nullptr;
-    for (uint32_t rgb : displayStandardColours) {
-        allocateColour(image, static_cast<int16_t>(rgb >> 16), static_cast<int16_t>((rgb >> 8) & 0xFF),
-                       static_cast<int16_t>(rgb & 0xFF));
-    }
+    allocateColours(image, displayStandardColours);
     fillImageRect(image, 0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1), chartBlack);
     return image;
 }
@@ -65,12 +62,10 @@ void drawValueAxis(RasterImage* image, int left, int right, int plotTop, int bot
 
 bool saveChartGif(const RasterImage* image, const std::string& fileName, bool force, std::string& error) {
     static ReplaceFile replacement;
-    FILE* file = beginOutputFile(fileName, force, &replacement, error);
-    if (file == nullptr) return false;
-    // A stream found in error is never put in place: the commit drops it and
-    // finds the reason.
-    writeGif(image, file);
-    return commitOutputFile(fileName, &replacement, error);
+    GifSave saved = saveGifFile(image, fileName.c_str(), outputFileRule(force), &replacement, false);
+    if (saved == gifSaved) return true;
+    error = outputFileError(fileName, replacement, saved == gifNotPut);
+    return false;
 }
 
 int showChart(const RasterImage* image) {

@@ -91,36 +91,31 @@ std::string formatParameterFile(const Motor& motor, const std::string& motorFile
     return out;
 }
 
-namespace {
-
-// The message for a replacement that was refused or failed.
-std::string outputError(const std::string& path, const ReplaceFile& replacement, bool begun) {
+std::string outputFileError(const std::string& path, const ReplaceFile& replacement, bool put) {
     if (replacement.error == EEXIST) return existsMessage(path);
-    if (begun || replacement.reason || replacement.error == EISDIR || replacement.inPlace)
+    if (put || replacement.reason || replacement.error == EISDIR || replacement.inPlace)
         return path + ": " + replaceError(&replacement);
     return path + ": cannot create a temporary file beside it: " + replaceError(&replacement);
 }
 
-ReplaceRule outputRule(bool force) { return force ? replaceExisting : replaceNothing; }
-
-}  // namespace
+ReplaceRule outputFileRule(bool force) { return force ? replaceExisting : replaceNothing; }
 
 bool checkOutputFile(const std::string& path, bool force, std::string& error) {
     static ReplaceFile probe;
-    if (checkReplace(path.c_str(), outputRule(force), &probe)) return true;
-    error = outputError(path, probe, false);
+    if (checkReplace(path.c_str(), outputFileRule(force), &probe)) return true;
+    error = outputFileError(path, probe, false);
     return false;
 }
 
 FILE* beginOutputFile(const std::string& path, bool force, ReplaceFile* replacement, std::string& error) {
-    FILE* file = beginReplaceAs(path.c_str(), "wb", outputRule(force), replacement);
-    if (!file) error = outputError(path, *replacement, false);
+    FILE* file = beginReplaceAs(path.c_str(), "wb", outputFileRule(force), replacement);
+    if (!file) error = outputFileError(path, *replacement, false);
     return file;
 }
 
 bool commitOutputFile(const std::string& path, ReplaceFile* replacement, std::string& error) {
     if (commitReplace(replacement)) return true;
-    error = outputError(path, *replacement, true);
+    error = outputFileError(path, *replacement, true);
     return false;
 }
 

@@ -382,18 +382,24 @@ FILE* beginOutputFile(const std::string& path, bool force, ReplaceFile* replacem
 bool commitOutputFile(const std::string& path, ReplaceFile* replacement, std::string& error);
 bool writeOutputFile(const std::string& path, const std::string& content, bool force,
                      std::string& error);
+// The rule of `force`, and the message for a replacement under it that
+// failed: when it was begun (false) or put in place (true).
+ReplaceRule outputFileRule(bool force);
+std::string outputFileError(const std::string& path, const ReplaceFile& replacement, bool put);
 
 // ---- charts ----
 //
 // The tools' charts are memory images (raster.h) of the 16 standard colours
-// (displayStandardColours), text in font8x16, 8 x 16 pixels a character.
+// (displayStandardColours) in their slots, text in font8x16, 8 x 16 pixels a
+// character.
 
 // The size of a chart; the guide's grows below it by its key.
 constexpr int16_t chartWidth = 640, chartHeight = 480;
 
-// The slots of the 16 standard colours the charts use.
-constexpr int16_t chartBlack = 0, chartGrey = 7, chartDarkGrey = 8, chartLightGreen = 10, chartLightCyan = 11,
-                  chartLightRed = 12, chartLightMagenta = 13, chartYellow = 14, chartWhite = 15;
+// The colour slots (raster.h) the charts use, by the names they know them by.
+constexpr int16_t chartBlack = colourBlack, chartGrey = colourGrey, chartDarkGrey = colourDarkGrey,
+                  chartLightGreen = colourGreen, chartLightCyan = colourCyan, chartLightRed = colourRed,
+                  chartLightMagenta = colourMagenta, chartYellow = colourYellow, chartWhite = colourWhite;
 
 // A memory image of `width` x `height` whose palette is the 16 standard
 // colours in their slots, every pixel chartBlack; null without memory.
@@ -429,8 +435,9 @@ using ChartTextDrawer = void (*)(RasterImage* image, int x, int y, const char* t
 void drawValueAxis(RasterImage* image, int left, int right, int plotTop, int bottom, double top, double step,
                    int16_t colour, int16_t gridColour, ChartTextDrawer drawText);
 
-// Writes the image as a GIF as an output file (above, with `force` as
-// there): "FILE: reason" on failure, and the old file is left as it was.
+// Writes the image as a GIF as an output file (saveGifFile, raster.h, under
+// the rule of `force` above): "FILE: reason" on failure, and the old file is
+// left as it was.
 bool saveChartGif(const RasterImage* image, const std::string& fileName, bool force, std::string& error);
 
 // Shows the image on the display (RKT_DISPLAY, the window titled with the

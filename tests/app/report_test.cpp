@@ -62,11 +62,18 @@ struct OwnRocket {
     }
 };
 
-class Report : public InScratchFolder {};
+class Report : public InScratchFolder {
+protected:
+    void TearDown() override {
+        endCharts(charts);
+        InScratchFolder::TearDown();
+    }
+    ChartContext charts;
+};
 
 TEST_F(Report, ExampleRocketMatchesTheGoldenFile) {
     ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
-    writeFlightReport();
+    writeFlightReport(charts);
     std::string report = readFile("rkt.out");
     EXPECT_EQ(report, readFile(sourceDir + "/tests/fixtures/example-rkt.out"));
     EXPECT_EQ(lines(report).front(), "  t[s]    Fg[N]    Fe[N]    Fa[N]     F[N] a[m/s2]   v[m/s]     h[m]");
@@ -76,7 +83,7 @@ TEST_F(Report, ExampleRocketMatchesTheGoldenFile) {
 
 TEST_F(Report, RowsComeEveryTenthWithThrustAndEverySecondWithout) {
     ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
-    writeFlightReport();
+    writeFlightReport(charts);
     std::vector<std::string> rows = tableRows(readFile("rkt.out"));
     std::vector<std::string> times;
     for (const std::string& row : rows) times.push_back(row.substr(0, 6));
@@ -109,7 +116,7 @@ TEST_F(Report, RowsComeEveryTenthWithThrustAndEverySecondWithout) {
 TEST_F(Report, LongFlightKeepsEveryTenthOnce) {
     OwnRocket own;
     own.install(0.09);  // thrust to the end: a row every tenth up to 1800 s
-    writeFlightReport();
+    writeFlightReport(charts);
     std::vector<std::string> rows = tableRows(readFile("rkt.out"));
     ASSERT_GE(rows.size(), 18000u);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -129,7 +136,7 @@ TEST_F(Report, RocketThatNeverRisesPrintsZeroMeanSpeeds) {
     own.time[1] = 1.0;
     own.install(100);
     rocket.burnTime = 1.0;
-    writeFlightReport();
+    writeFlightReport(charts);
     std::vector<std::string> all = lines(readFile("rkt.out"));
     ASSERT_GE(all.size(), 7u);
     EXPECT_EQ(all[all.size() - 8], " vzestupna :   0.000 m/s   sestupna :   0.000 m/s");
@@ -138,7 +145,7 @@ TEST_F(Report, RocketThatNeverRisesPrintsZeroMeanSpeeds) {
 
 TEST_F(Report, SummaryBlockFormat) {
     ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
-    writeFlightReport();
+    writeFlightReport(charts);
     const FlightSummary& s = summary;
     char expected[2000];
     std::snprintf(expected, sizeof expected,
@@ -171,7 +178,7 @@ TEST_F(Report, UnwritableReportStillFliesAndSaysSoOnce) {
     ASSERT_EQ(readParameterFile((sourceDir + "/examples/rkt.par").c_str()), 1);
     summary = FlightSummary{};
     testing::internal::CaptureStderr();
-    writeFlightReport();
+    writeFlightReport(charts);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "rkt: cannot write rkt.out: Is a directory\n");
     EXPECT_GT(summary.flightTime, 1.4);
     EXPECT_GT(summary.hmax, 100);
@@ -186,7 +193,7 @@ TEST_F(Report, ReportOnAFullDiskKeepsTheOldOneAndSaysWhy) {
     setReplaceBackend(&replaceOnFailingDisk);
     setReplaceWriteFailure(1, ENOSPC);
     testing::internal::CaptureStderr();
-    writeFlightReport();
+    writeFlightReport(charts);
     std::string err = testing::internal::GetCapturedStderr();
     setReplaceWriteFailure(0, 0);
     setReplaceBackend(nullptr);

@@ -47,7 +47,7 @@ protected:
     }
     void drawAndCheckRestored() {
         double before = rocket.launchMass;
-        drawApogeeChart();
+        drawApogeeChart(chart);
         EXPECT_EQ(std::memcmp(&before, &rocket.launchMass, sizeof before), 0);
         EXPECT_TRUE(isChartGif("rkt3.gif"));
     }
@@ -59,7 +59,7 @@ TEST_F(ApogeeChart, FirstPassEndsWhenTheApogeeFallsAtTheSecondMass) {
     std::vector<Sample> s = sweep(20, 2);
     ASSERT_LT(s[1].hmax, s[0].hmax);
     drawAndCheckRestored();
-    EXPECT_EQ(scaleH, 440 / s[0].hmax);
+    EXPECT_EQ(chart.scaleH, 440 / s[0].hmax);
 }
 
 TEST_F(ApogeeChart, FirstPassRunsEveryMassWhileTheApogeeRises) {
@@ -68,7 +68,7 @@ TEST_F(ApogeeChart, FirstPassRunsEveryMassWhileTheApogeeRises) {
     ASSERT_EQ(s.size(), 21u);
     for (size_t i = 1; i < s.size(); ++i) ASSERT_GT(s[i].hmax, s[i - 1].hmax);
     drawAndCheckRestored();
-    EXPECT_EQ(scaleH, 440 / s.back().hmax);
+    EXPECT_EQ(chart.scaleH, 440 / s.back().hmax);
 }
 
 TEST_F(ApogeeChart, SecondPassMarksEachMassAndCanRiseAboveTheAxisTop) {
@@ -80,10 +80,10 @@ TEST_F(ApogeeChart, SecondPassMarksEachMassAndCanRiseAboveTheAxisTop) {
         best = c.hmax;
     }
     drawAndCheckRestored();
-    ASSERT_EQ(scaleH, 440 / best);
+    ASSERT_EQ(chart.scaleH, 440 / best);
     bool aboveTop = false;
     for (const Sample& s : sweep(100, 101)) {
-        int x = markerX(s.mass), y = pixelCoordinate(460 - s.hmax * scaleH);
+        int x = markerX(s.mass), y = pixelCoordinate(460 - s.hmax * chart.scaleH);
         EXPECT_EQ(pixel(x, y), colourGreen) << s.mass;
         EXPECT_EQ(pixel(x - 1, y - 1), colourGreen) << s.mass;  // 3 x 3 green
         EXPECT_EQ(pixel(x - 2, y), colourBlack) << s.mass;      // in a black frame
@@ -105,7 +105,7 @@ TEST_F(ApogeeChart, SecondPassStopsAtTheFirstRocketThatDoesNotRise) {
     ASSERT_EQ(s[rising].hmax, 0);
     drawAndCheckRestored();
     for (size_t i = 0; i < rising; ++i)
-        EXPECT_EQ(pixel(markerX(s[i].mass), pixelCoordinate(460 - s[i].hmax * scaleH)), colourGreen) << i;
+        EXPECT_EQ(pixel(markerX(s[i].mass), pixelCoordinate(460 - s[i].hmax * chart.scaleH)), colourGreen) << i;
     // The first mass that stays on the pad has no marker, nor any heavier one.
     EXPECT_EQ(countColour(colourGreen, markerX(s[rising].mass) - 1, 639), 0);
 }
@@ -117,7 +117,7 @@ TEST_F(ApogeeChart, SecondPassStopsAtAFlightThatEndsWhileTheMotorBurns) {
     motor.thrust = {0.0, 14.0, 0.01, 0.01};
     motor.install(4.5e-4, 0.09, 0.01);
     drawAndCheckRestored();
-    EXPECT_TRUE(usableScale(scaleH));
+    EXPECT_TRUE(usableScale(chart.scaleH));
     EXPECT_EQ(countColour(colourGreen), 0);
 }
 
@@ -157,26 +157,26 @@ TEST_F(ApogeeChart, MassLabelsFollowMaxMass) {
     for (const MassLabels& c : cases) {
         install(0, 4.5e-4, c.propellantMass);
         drawAndCheckRestored();
-        Snapshot chart = snapshot();
+        Snapshot screen = snapshot();
         int mark = markerX(c.propellantMass);
         for (const auto& [x, text] : c.labels) {
             if (x > 40 && x != mark) { EXPECT_EQ(pixel(x, 454), colourGrey) << c.propellantMass << " " << x; }
             EXPECT_EQ(pixel(x, 463), colourWhite) << c.propellantMass << " " << x;
         }
         Snapshot expected = drawnAlone([&] {
-            for (const auto& [x, text] : c.labels) drawText(static_cast<int16_t>(x - 10), 468, text, colourWhite);
+            for (const auto& [x, text] : c.labels) drawText(chart, static_cast<int16_t>(x - 10), 468, text, colourWhite);
         });
-        EXPECT_EQ(differences(chart, expected, 0, 465, 599, 479), 0) << c.propellantMass;
+        EXPECT_EQ(differences(screen, expected, 0, 465, 599, 479), 0) << c.propellantMass;
     }
 }
 
 TEST_F(ApogeeChart, ApogeeAxisGridTicksAndTheMarkOfThePropellantMass) {
     install(14, 4.5e-4);  // the example: apogee below 1000 m, labels every 100 m
     drawAndCheckRestored();
-    double best = 440 / scaleH;
+    double best = 440 / chart.scaleH;
     ASSERT_LT(best, 1000);
     for (double H = 0; H <= best; H += 100) {
-        int y = pixelCoordinate(460 - H * scaleH);
+        int y = pixelCoordinate(460 - H * chart.scaleH);
         EXPECT_EQ(pixel(36, y), colourWhite) << H;
         EXPECT_EQ(pixel(44, y), colourWhite) << H;
         EXPECT_EQ(pixel(45, y), H > 0 ? colourGrey : colourWhite) << H;  // at 0 the mass axis, no grid line
@@ -187,11 +187,11 @@ TEST_F(ApogeeChart, ApogeeAxisGridTicksAndTheMarkOfThePropellantMass) {
     EXPECT_EQ(pixel(x, 458), colourYellow);
     EXPECT_EQ(pixel(x, 300), colourDarkYellow);
     EXPECT_EQ(pixel(x, 461), colourBlack);
-    Snapshot chart = snapshot();
-    Snapshot tph = drawnAlone([&] { drawText(static_cast<int16_t>(x - 12), 10, "TPH", colourDarkYellow); });
-    EXPECT_EQ(differences(chart, tph, x - 12, 6, x + 11, 19), 0);
-    Snapshot unit = drawnAlone([] { drawHaloText(10, 10, "h[m]", colourBlack, colourWhite); });
-    EXPECT_EQ(differences(chart, unit, 0, 0, 60, 19), 0);
+    Snapshot screen = snapshot();
+    Snapshot tph = drawnAlone([&] { drawText(chart, static_cast<int16_t>(x - 12), 10, "TPH", colourDarkYellow); });
+    EXPECT_EQ(differences(screen, tph, x - 12, 6, x + 11, 19), 0);
+    Snapshot unit = drawnAlone([] { drawHaloText(chart, 10, 10, "h[m]", colourBlack, colourWhite); });
+    EXPECT_EQ(differences(screen, unit, 0, 0, 60, 19), 0);
 }
 
 }  // namespace
@@ -209,13 +209,13 @@ struct Swept {
 // With `early`, the flights begin ahead (startApogeeFlights), and
 // `between` runs before the chart is drawn.
 Swept sweptWith(int workers, bool early = false, const std::function<void()>& between = [] {}) {
-    apogeeWorkers = workers;
+    chart.apogeeWorkers = workers;
     state = FlightState{};
     summary = FlightSummary{};
-    if (early) startApogeeFlights();
+    if (early) startApogeeFlights(chart);
     between();
-    drawApogeeChart();
-    apogeeWorkers = 1;
+    drawApogeeChart(chart);
+    chart.apogeeWorkers = 1;
     return Swept{snapshot(), state, summary, rocket.launchMass};
 }
 
@@ -282,12 +282,12 @@ TEST_F(ChartTest, FlightsBegunEarlyStandOnlyForTheRocketTheyCopied) {
     // Stopped unused, and begun again.
     TestRocket example = TestRocket::example();
     example.install();
-    apogeeWorkers = 4;
-    startApogeeFlights();
-    stopApogeeFlights();
-    startApogeeFlights();
-    apogeeWorkers = 1;
-    stopApogeeFlights();
+    chart.apogeeWorkers = 4;
+    startApogeeFlights(chart);
+    stopApogeeFlights(chart);
+    startApogeeFlights(chart);
+    chart.apogeeWorkers = 1;
+    stopApogeeFlights(chart);
 }
 
 }  // namespace

@@ -16,17 +16,17 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 using Canvas = ChartTest;
 
 TEST_F(Canvas, TheScreenImageIsCreatedOnceWithTheSixteenChartColours) {
-    beginChart();
-    RasterImage* first = screenImage;
+    beginChart(chart);
+    RasterImage* first = chart.image;
     ASSERT_NE(first, nullptr);
-    plotPoint(10, 10, colourWhite);
-    beginChart();
-    EXPECT_EQ(screenImage, first);
-    EXPECT_EQ(screenImage->colourCount, 16);
+    plotPoint(chart, 10, 10, colourWhite);
+    beginChart(chart);
+    EXPECT_EQ(chart.image, first);
+    EXPECT_EQ(chart.image->colourCount, 16);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(screenImage->red[i], expectedPalette[i][0]) << i;
-        EXPECT_EQ(screenImage->green[i], expectedPalette[i][1]) << i;
-        EXPECT_EQ(screenImage->blue[i], expectedPalette[i][2]) << i;
+        EXPECT_EQ(chart.image->red[i], expectedPalette[i][0]) << i;
+        EXPECT_EQ(chart.image->green[i], expectedPalette[i][1]) << i;
+        EXPECT_EQ(chart.image->blue[i], expectedPalette[i][2]) << i;
     }
     EXPECT_EQ(pixel(10, 10), colourBlack);  // cleared again
 }
@@ -73,8 +73,8 @@ TEST_F(Canvas, ScalesAreUsableOnlyWhenFiniteAndPositive) {
 }
 
 TEST_F(Canvas, TextCellTopIsFourRowsAboveY) {
-    Snapshot viaHelper = drawnAlone([] { drawText(100, 50, "Ab9[", colourWhite); });
-    Snapshot direct = drawnAlone([] { drawImageString(screenImage, &font8x16, 100, 46, "Ab9[", colourWhite); });
+    Snapshot viaHelper = drawnAlone([] { drawText(chart, 100, 50, "Ab9[", colourWhite); });
+    Snapshot direct = drawnAlone([] { drawImageString(chart.image, &font8x16, 100, 46, "Ab9[", colourWhite); });
     EXPECT_EQ(viaHelper, direct);
 }
 
@@ -88,16 +88,16 @@ TEST_F(Canvas, HaloTextIsTheTextOverItsFiveByFiveSpread) {
             Snapshot copies = drawnAlone([&] {
                 for (int dx = -2; dx <= 2; ++dx)
                     for (int dy = -2; dy <= 2; ++dy)
-                        drawText(static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), text, colourBlue);
-                drawText(x, y, text, colourWhite);
+                        drawText(chart, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), text, colourBlue);
+                drawText(chart, x, y, text, colourWhite);
             });
-            EXPECT_TRUE(copies == drawnAlone([&] { drawHaloText(x, y, text, colourBlue, colourWhite); }));
+            EXPECT_TRUE(copies == drawnAlone([&] { drawHaloText(chart, x, y, text, colourBlue, colourWhite); }));
         }
 }
 
 TEST_F(Canvas, TimeAxisTicksByWholeSeconds) {
     summary.flightTime = 16.824;
-    Snapshot axis = drawnAlone([] { drawTimeAxis(50, 570); });
+    Snapshot axis = drawnAlone([] { drawTimeAxis(chart, 50, 570); });
     auto at = [&](int x, int y) { return axis[y * 640 + x]; };
     for (int x = 50; x <= 620; ++x) EXPECT_EQ(at(x, 240), colourGrey) << x;
     EXPECT_EQ(at(49, 240), 0);
@@ -116,7 +116,7 @@ TEST_F(Canvas, TimeAxisTicksByWholeSeconds) {
 TEST_F(Canvas, LongFlightsTickOnlyEveryTenSeconds) {
     for (double flightTime : {99.9, 100.0}) {
         summary.flightTime = flightTime;
-        Snapshot axis = drawnAlone([] { drawTimeAxis(150, 470); });
+        Snapshot axis = drawnAlone([] { drawTimeAxis(chart, 150, 470); });
         auto column = [&](int s) { return static_cast<int>(470.0 * s / flightTime + 150); };
         bool everySecond = flightTime < 100;
         EXPECT_EQ(axis[238 * 640 + column(1)], everySecond ? colourGrey : 0) << flightTime;
@@ -130,32 +130,32 @@ TEST_F(Canvas, LongFlightsTickOnlyEveryTenSeconds) {
 Snapshot expectedTimeLabels(const std::vector<std::pair<int, const char*>>& labels, bool tens) {
     return drawnAlone([&] {
         for (const auto& [x, text] : labels)
-            drawHaloText(static_cast<int16_t>(x - 4 * static_cast<int>(std::strlen(text))), 248, text, colourBlack,
+            drawHaloText(chart, static_cast<int16_t>(x - 4 * static_cast<int>(std::strlen(text))), 248, text, colourBlack,
                          colourGrey);
         if (tens)
-            drawHaloText(592, 248, "t[10s]", colourBlack, colourGrey);
+            drawHaloText(chart, 592, 248, "t[10s]", colourBlack, colourGrey);
         else
-            drawHaloText(600, 248, "t[s]", colourBlack, colourGrey);
+            drawHaloText(chart, 600, 248, "t[s]", colourBlack, colourGrey);
     });
 }
 
 TEST_F(Canvas, TimeLabelsLeaveOutCentresFrom560) {
     summary.flightTime = 50;  // step 10; t = 50 falls at x = 620
-    Snapshot labels = drawnAlone([] { labelTimeAxis(50, 570); });
+    Snapshot labels = drawnAlone([] { labelTimeAxis(chart, 50, 570); });
     EXPECT_EQ(labels, expectedTimeLabels({{164, "10"}, {278, "20"}, {392, "30"}, {506, "40"}}, false));
 
     summary.flightTime = 55.8;  // t = 50 lies at x = 560.75, centre 560: left out
-    labels = drawnAlone([] { labelTimeAxis(50, 570); });
+    labels = drawnAlone([] { labelTimeAxis(chart, 50, 570); });
     EXPECT_EQ(labels, expectedTimeLabels({{152, "10"}, {254, "20"}, {356, "30"}, {458, "40"}}, false));
 
     summary.flightTime = 100;  // t = 90 lies at x = 563
-    labels = drawnAlone([] { labelTimeAxis(50, 570); });
+    labels = drawnAlone([] { labelTimeAxis(chart, 50, 570); });
     EXPECT_EQ(labels, expectedTimeLabels({{107, "10"}, {164, "20"}, {221, "30"}, {278, "40"}, {335, "50"},
                                           {392, "60"}, {449, "70"}, {506, "80"}},
                                          true));
 
     summary.flightTime = 4.99;  // no number labels at all
-    labels = drawnAlone([] { labelTimeAxis(150, 470); });
+    labels = drawnAlone([] { labelTimeAxis(chart, 150, 470); });
     EXPECT_EQ(labels, expectedTimeLabels({}, false));
 }
 
@@ -163,15 +163,15 @@ TEST_F(Canvas, WithoutAFlightTimeTheTimeAxisHasNeitherTicksNorLabels) {
     for (double flightTime : {0.0, -1.0, nan, inf}) {
         summary.flightTime = flightTime;
         Snapshot axis = drawnAlone([] {
-            drawTimeAxis(50, 570);
-            labelTimeAxis(50, 570);
+            drawTimeAxis(chart, 50, 570);
+            labelTimeAxis(chart, 50, 570);
         });
         Snapshot expected = drawnAlone([&] {
-            drawLine(50, 240, 620, 240, colourGrey);
+            drawLine(chart, 50, 240, 620, 240, colourGrey);
             if (flightTime < 100)
-                drawHaloText(600, 248, "t[s]", colourBlack, colourGrey);
+                drawHaloText(chart, 600, 248, "t[s]", colourBlack, colourGrey);
             else
-                drawHaloText(592, 248, "t[10s]", colourBlack, colourGrey);
+                drawHaloText(chart, 592, 248, "t[10s]", colourBlack, colourGrey);
         });
         EXPECT_EQ(axis, expected) << flightTime;
     }
@@ -181,18 +181,18 @@ constexpr StepRow testSteps[] = {{10, 1}, {50, 5}, {inf, 100}};
 
 TEST_F(Canvas, ValueAxisLabelsWithMirrors) {
     const double scale = 200.0 / 25;
-    Snapshot axis = drawnAlone([&] { labelValueAxis(100, 54, colourDarkYellow, 25, scale, {testSteps, 3}, true, 1); });
+    Snapshot axis = drawnAlone([&] { labelValueAxis(chart, 100, 54, colourDarkYellow, 25, scale, {testSteps, 3}, true, 1); });
     Snapshot expected = drawnAlone([&] {
         for (int L = 0; L <= 25; L += 5) {
             char text[16];
             int y = 240 - L * 8;
             std::snprintf(text, sizeof text, "%5.0lf", static_cast<double>(L));
-            drawLine(96, static_cast<int16_t>(y), 104, static_cast<int16_t>(y), colourDarkYellow);
-            drawText(54, static_cast<int16_t>(y - 4), text, colourDarkYellow);
+            drawLine(chart, 96, static_cast<int16_t>(y), 104, static_cast<int16_t>(y), colourDarkYellow);
+            drawText(chart, 54, static_cast<int16_t>(y - 4), text, colourDarkYellow);
             if (L == 0) continue;
             std::snprintf(text, sizeof text, "%5.0lf", static_cast<double>(-L));
-            drawLine(96, static_cast<int16_t>(480 - y), 104, static_cast<int16_t>(480 - y), colourDarkYellow);
-            drawText(54, static_cast<int16_t>(480 - y - 4), text, colourDarkYellow);
+            drawLine(chart, 96, static_cast<int16_t>(480 - y), 104, static_cast<int16_t>(480 - y), colourDarkYellow);
+            drawText(chart, 54, static_cast<int16_t>(480 - y - 4), text, colourDarkYellow);
         }
     });
     EXPECT_EQ(axis, expected);
@@ -214,7 +214,7 @@ TEST_F(Canvas, ValueAxisStepsByTheFirstBoundStrictlyAbove) {
 TEST_F(Canvas, ValueAxisWithoutUsableScaleHasNoLabels) {
     Snapshot blank = drawnAlone([] {});
     for (double scale : {inf, 0.0, nan, -3.0}) {
-        Snapshot axis = drawnAlone([&] { labelValueAxis(50, 4, colourGrey, 0, scale, {testSteps, 3}, true, 1); });
+        Snapshot axis = drawnAlone([&] { labelValueAxis(chart, 50, 4, colourGrey, 0, scale, {testSteps, 3}, true, 1); });
         EXPECT_EQ(axis, blank) << scale;
     }
 }
@@ -223,11 +223,11 @@ TEST_F(Canvas, HugeAxesStopLabelling) {
     // 1e300 / 100 labels would never end; they all fall on row 240, and the
     // loop stops after 512 of them.
     Snapshot axis =
-        drawnAlone([] { labelValueAxis(50, 4, colourGrey, 1e300, 220 / 1e300, {testSteps, 3}, true, 1); });
+        drawnAlone([] { labelValueAxis(chart, 50, 4, colourGrey, 1e300, 220 / 1e300, {testSteps, 3}, true, 1); });
     EXPECT_EQ(axis[240 * 640 + 46], colourGrey);
     EXPECT_EQ(axis[239 * 640 + 46], 0);
     // A step too small to change the value ends the loop too.
-    axis = drawnAlone([] { labelValueAxis(50, 4, colourGrey, inf, 1e-300, {testSteps, 3}, false, 1); });
+    axis = drawnAlone([] { labelValueAxis(chart, 50, 4, colourGrey, inf, 1e-300, {testSteps, 3}, false, 1); });
     EXPECT_EQ(axis[240 * 640 + 46], colourGrey);
 }
 
@@ -273,16 +273,16 @@ TEST(LabelWalk, SkipsOnlyLabelsThatLandWhereTheOneBeforeDid) {
 }
 
 TEST_F(Canvas, SaveChartWritesTheScreenAndReplacesAnOldFile) {
-    beginChart();
-    plotPoint(0, 0, colourWhite);
+    beginChart(chart);
+    plotPoint(chart, 0, 0, colourWhite);
     {
         std::ofstream old("chart.gif");
         old << std::string(100000, 'x');
     }
-    saveChart("chart.gif");
+    saveChart(chart, "chart.gif");
     EXPECT_TRUE(isChartGif("chart.gif"));
     EXPECT_LT(std::filesystem::file_size("chart.gif"), 100000u);
-    saveChart("no/such/folder/chart.gif");  // skipped without a word
+    saveChart(chart, "no/such/folder/chart.gif");  // skipped without a word
     EXPECT_FALSE(std::filesystem::exists("no/such/folder/chart.gif"));
 }
 

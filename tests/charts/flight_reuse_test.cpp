@@ -30,11 +30,11 @@ protected:
         ChartRocket example = ChartRocket::example();
         example.install();
         flyRecord(0.001, noObserver);
-        drawForceChart();
+        drawForceChart(chart);
         between(example);
         TestRocket copy = example;
         if (flyAgain) copy.install(rocket.referenceArea, rocket.launchMass, rocket.propellantMass, rocket.siteAltitude);
-        drawKinematicsChart();
+        drawKinematicsChart(chart);
         return Drawn{snapshot(), state, summary};
     }
 };
@@ -91,15 +91,15 @@ protected:
                      const std::function<void(TestRocket&)>& afterForces = [](TestRocket&) {}) {
         ChartRocket r{rocketOfTest};
         r.install(4.5e-4, launchMass);
-        if (recorded) beginChartFlight(0.001);
-        flyRecord(0.001, recorded ? chartFlightObserver : noObserver);
-        if (recorded) endChartFlight();
+        if (recorded) beginChartFlight(chart, 0.001);
+        flyRecord(0.001, recorded ? recordChartStep : noObserver);
+        if (recorded) endChartFlight(chart);
         between(r);
         TwoCharts drawn;
-        drawForceChart();
+        drawForceChart(chart);
         drawn.force = snapshot();
         afterForces(r);
-        drawKinematicsChart();
+        drawKinematicsChart(chart);
         drawn.kinematics = snapshot();
         drawn.state = state;
         drawn.summary = summary;
@@ -146,14 +146,14 @@ TEST_F(ForceReuse, TheKinematicsChartTakesTheRecordOnlyWhileItStands) {
     // The kinematics chart alone after the recorded flight.
     ChartRocket r{TestRocket::example()};
     r.install();
-    beginChartFlight(0.001);
-    flyRecord(0.001, chartFlightObserver);
-    endChartFlight();
-    drawKinematicsChart();
+    beginChartFlight(chart, 0.001);
+    flyRecord(0.001, recordChartStep);
+    endChartFlight(chart);
+    drawKinematicsChart(chart);
     Snapshot fromRecord = snapshot();
     r.install();
     flyRecord(0.001, noObserver);
-    drawKinematicsChart();
+    drawKinematicsChart(chart);
     EXPECT_TRUE(fromRecord == snapshot());
 }
 

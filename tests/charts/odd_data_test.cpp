@@ -16,14 +16,14 @@ protected:
     // The report's flight, then the three charts as a run draws them.
     void drawAll() {
         flyRecord(0.001, noObserver);
-        drawForceChart();
+        drawForceChart(chart);
         EXPECT_TRUE(isChartGif("rkt1.gif"));
         force = snapshot();
-        drawKinematicsChart();
+        drawKinematicsChart(chart);
         EXPECT_TRUE(isChartGif("rkt2.gif"));
         kinematics = snapshot();
         double before = rocket.launchMass;
-        drawApogeeChart();
+        drawApogeeChart(chart);
         EXPECT_TRUE(isChartGif("rkt3.gif"));
         EXPECT_EQ(std::memcmp(&before, &rocket.launchMass, sizeof before), 0);
         apogee = snapshot();
@@ -47,7 +47,7 @@ TEST_F(OddData, AMotorWithoutThrust) {
     EXPECT_EQ(at(force, 50, 100), colourGrey);
     EXPECT_EQ(at(force, 46, 240), colourBlack);
     EXPECT_EQ(at(force, 100, 240), colourGrey);
-    EXPECT_EQ(count(force, colourWhite), count(drawnAlone([] { drawText(512, 78, "Soucet", colourWhite); }),
+    EXPECT_EQ(count(force, colourWhite), count(drawnAlone([] { drawText(chart, 512, 78, "Soucet", colourWhite); }),
                                                colourWhite));
     // Kinematics chart: the pad flight leaves no maxima, so no scales.
     for (int x : {46, 96, 146}) EXPECT_EQ(at(kinematics, x, 240), colourBlack) << x;
@@ -70,7 +70,7 @@ TEST_F(OddData, ARocketTooHeavyToLeaveThePad) {
     EXPECT_EQ(at(force, 46, 240), colourGrey);  // the force axis has its labels
     for (int x : {46, 96, 146}) EXPECT_EQ(at(kinematics, x, 240), colourBlack) << x;
     EXPECT_EQ(count(kinematics, colourGreen), count(drawnAlone([] {
-                                                        drawHaloText(512, 62, "Vyska", colourBlack, colourGreen);
+                                                        drawHaloText(chart, 512, 62, "Vyska", colourBlack, colourGreen);
                                                     }),
                                                     colourGreen));
 }
@@ -97,7 +97,7 @@ TEST_F(OddData, PropellantMassesThatLeaveNoSweep) {
     for (const BadPropellant& c : cases) {
         example.install(4.5e-4, 0.09, c.propellantMass);
         double before = rocket.launchMass;
-        drawApogeeChart();
+        drawApogeeChart(chart);
         EXPECT_TRUE(isChartGif("rkt3.gif")) << c.name;
         EXPECT_EQ(std::memcmp(&before, &rocket.launchMass, sizeof before), 0) << c.name;
         EXPECT_EQ(pixel(60, 460), colourWhite) << c.name;  // the axes stand
@@ -121,7 +121,7 @@ TEST_F(OddData, KinematicsAxesFromOddMaxima) {
         summary.amax = c.amax;
         summary.vmax = c.vmax;
         summary.hmax = c.hmax;
-        drawKinematicsChart();
+        drawKinematicsChart(chart);
         EXPECT_TRUE(isChartGif("rkt2.gif")) << c.name;
         bool labels = c.amax == 1e300;
         EXPECT_EQ(pixel(46, 240) == colourDarkRed, labels) << c.name;

@@ -32,6 +32,12 @@ struct ChartRocket : TestRocket {
 
 inline void noObserver() {}
 
+// The charts' context of every chart test, as rkt's run keeps one.
+inline ChartContext chart;
+
+// A step of the report's flight, recorded for the charts.
+inline void recordChartStep() { recordChartFlightStep(chart, state); }
+
 // The 16 chart colours as the GIF files must carry them.
 constexpr int expectedPalette[16][3] = {
     {0, 0, 0},       {0, 0, 160},   {0, 160, 0},   {0, 160, 160}, {160, 0, 0},   {160, 0, 160},
@@ -56,7 +62,7 @@ protected:
 };
 
 inline int16_t pixel(int x, int y) {
-    return getPixel(screenImage, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    return getPixel(chart.image, static_cast<int16_t>(x), static_cast<int16_t>(y));
 }
 
 using Snapshot = std::vector<int16_t>;
@@ -71,7 +77,7 @@ inline Snapshot snapshot() {
 
 // The screen as `draw` alone leaves it on a cleared screen.
 inline Snapshot drawnAlone(const std::function<void()>& draw) {
-    beginChart();
+    beginChart(chart);
     draw();
     return snapshot();
 }
@@ -80,8 +86,8 @@ inline Snapshot drawnAlone(const std::function<void()>& draw) {
 // colour that no chart uses.
 constexpr int16_t untouched = 13;
 inline Snapshot drawnOver(const std::function<void()>& draw) {
-    beginChart();
-    fillRect(0, 0, 639, 479, untouched);
+    beginChart(chart);
+    fillRect(chart, 0, 0, 639, 479, untouched);
     draw();
     return snapshot();
 }

@@ -58,11 +58,11 @@ protected:
 
 TEST_F(TimeCharts, ForceChartPlotsFourForcesOverItsAxes) {
     double flightTime = summary.flightTime;
-    drawForceChart();
+    drawForceChart(chart);
     ASSERT_TRUE(isChartGif("rkt1.gif"));
     EXPECT_EQ(summary.flightTime, flightTime);
     forceScale = 220 / rocket.maxThrust;
-    EXPECT_EQ(scaleF, forceScale);
+    EXPECT_EQ(chart.scaleF, forceScale);
     flyRecord(0.001, recordForces);
     expectRecordedPoints();
 
@@ -90,42 +90,42 @@ TEST_F(TimeCharts, ForceChartPlotsFourForcesOverItsAxes) {
 }
 
 TEST_F(TimeCharts, ForceChartTextsStandOverEverything) {
-    drawForceChart();
-    Snapshot chart = snapshot();
-    EXPECT_EQ(misdrawn(chart,
+    drawForceChart(chart);
+    Snapshot screen = snapshot();
+    EXPECT_EQ(misdrawn(screen,
                        [] {
-                           drawText(512, 30, "Tah motoru", colourRed);
-                           drawText(512, 46, "Odpor vzduchu", colourBlue);
-                           drawText(512, 62, "Gravitace", colourGreen);
-                           drawText(512, 78, "Soucet", colourWhite);
-                           drawHaloText(16, 10, "F[N]", colourBlack, colourGrey);
+                           drawText(chart, 512, 30, "Tah motoru", colourRed);
+                           drawText(chart, 512, 46, "Odpor vzduchu", colourBlue);
+                           drawText(chart, 512, 62, "Gravitace", colourGreen);
+                           drawText(chart, 512, 78, "Soucet", colourWhite);
+                           drawHaloText(chart, 16, 10, "F[N]", colourBlack, colourGrey);
                        }),
               0);
     // The time labels and unit come last, over the curves.
-    EXPECT_EQ(misdrawn(chart,
+    EXPECT_EQ(misdrawn(screen,
                        [] {
                            for (int t = 5; t <= 15; t += 5) {
                                char text[8];
                                std::snprintf(text, sizeof text, "%d", t);
-                               drawHaloText(static_cast<int16_t>(timeToX(t, 50, 570) - 4 * std::strlen(text)), 248,
+                               drawHaloText(chart, static_cast<int16_t>(timeToX(t, 50, 570) - 4 * std::strlen(text)), 248,
                                             text, colourBlack, colourGrey);
                            }
-                           drawHaloText(600, 248, "t[s]", colourBlack, colourGrey);
+                           drawHaloText(chart, 600, 248, "t[s]", colourBlack, colourGrey);
                        }),
               0);
 }
 
 TEST_F(TimeCharts, KinematicsChartPlotsAVAndHOverTheirAxes) {
-    drawForceChart();
+    drawForceChart(chart);
     double amax = summary.amax, vmax = summary.vmax, hmax = summary.hmax, flightTime = summary.flightTime;
-    drawKinematicsChart();
+    drawKinematicsChart(chart);
     ASSERT_TRUE(isChartGif("rkt2.gif"));
     aScale = 200 / amax;
     vScale = 200 / vmax;
     hScale = 200 / hmax;
-    EXPECT_EQ(scaleA, aScale);
-    EXPECT_EQ(scaleV, vScale);
-    EXPECT_EQ(scaleH, hScale);
+    EXPECT_EQ(chart.scaleA, aScale);
+    EXPECT_EQ(chart.scaleV, vScale);
+    EXPECT_EQ(chart.scaleH, hScale);
     flyRecord(0.001, recordKinematics);
     expectRecordedPoints();
     EXPECT_EQ(pixel(150, 240), colourGreen);  // on the pad all three are 0
@@ -171,8 +171,8 @@ TEST_F(TimeCharts, AltitudeInKilometresFromTenThousandMetres) {
     for (const AltitudeCase& c : cases) {
         flyRecord(0.001, noObserver);
         summary.hmax = c.hmax;
-        drawKinematicsChart();
-        Snapshot chart = snapshot();
+        drawKinematicsChart(chart);
+        Snapshot screen = snapshot();
         double scale = 200 / c.hmax;
         for (double L = 0; L <= c.hmax; L += c.step)
             EXPECT_EQ(pixel(146, static_cast<int>(240 - L * scale)), colourDarkGreen) << c.hmax << " " << L;
@@ -180,11 +180,11 @@ TEST_F(TimeCharts, AltitudeInKilometresFromTenThousandMetres) {
         EXPECT_EQ(pixel(146, static_cast<int>(240 + 1000 * scale)), colourBlack);  // not mirrored
         Snapshot expected = drawnAlone([&] {
             for (size_t i = 0; i < c.labels.size(); ++i)
-                drawText(104, static_cast<int16_t>(valueToY(i * c.step, scale) - 4), c.labels[i], colourDarkGreen);
+                drawText(chart, 104, static_cast<int16_t>(valueToY(i * c.step, scale) - 4), c.labels[i], colourDarkGreen);
         });
-        EXPECT_EQ(differences(chart, expected, 105, 24, 143, 479), 0) << c.hmax;
-        Snapshot title = drawnAlone([&] { drawHaloText(124, 10, c.title, colourBlack, colourDarkGreen); });
-        EXPECT_EQ(differences(chart, title, 118, 0, 170, 19), 0) << c.hmax;
+        EXPECT_EQ(differences(screen, expected, 105, 24, 143, 479), 0) << c.hmax;
+        Snapshot title = drawnAlone([&] { drawHaloText(chart, 124, 10, c.title, colourBlack, colourDarkGreen); });
+        EXPECT_EQ(differences(screen, title, 118, 0, 170, 19), 0) << c.hmax;
     }
 }
 
