@@ -80,6 +80,7 @@ Axes chooseAxes(const std::vector<const GuideRow*>& rows, const GuideSettings& s
         highest = any ? std::max(highest, index) : index;
         any = true;
         if (std::isfinite(row.flight.apogee)) apogee = std::max(apogee, row.flight.apogee);
+        if (row.spread.runs > 0 && std::isfinite(row.spread.apogee95)) apogee = std::max(apogee, row.spread.apogee95);
     }
     if (!any) {
         lowest = 0;   // A
@@ -387,6 +388,14 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     drawFixed(image);
     drawImageLine(image, plotLeft, plotBottom, plotRight, plotBottom, chartWhite);
     drawImageLine(image, plotLeft, plotTop, plotLeft, plotBottom, chartWhite);
+    // With --runs, each motor's 5-95 % range of apogee as a bar through its marker.
+    for (size_t k = 0; k < order.size(); ++k) {
+        const SpreadFigures& spread = order[k]->spread;
+        if (spread.runs > 0 && std::isfinite(spread.apogee5) && std::isfinite(spread.apogee95))
+            drawImageLine(image, static_cast<int16_t>(xs[k]), apogeeToY(axes, spread.apogee5),
+                          static_cast<int16_t>(xs[k]), apogeeToY(axes, spread.apogee95),
+                          verdictColour(order[k]->verdict));
+    }
     for (size_t k = 0; k < order.size(); ++k)
         drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), verdictColour(order[k]->verdict));
     drawLegend(image, settings, legend);

@@ -247,6 +247,7 @@ bool parseWindow(const std::string& text, double& low, double& high) {
 std::vector<struct option> guideOptionTable() {
     std::vector<struct option> own(guideOptions, guideOptions + guideOptionCount);
     own.insert(own.end(), recoveryOptions, recoveryOptions + recoveryOptionCount);
+    own.insert(own.end(), guideSpreadOptions, guideSpreadOptions + guideSpreadOptionCount);
     return withAirframeOptions(own.data(), static_cast<int>(own.size()));
 }
 
@@ -259,11 +260,12 @@ const NumberSetting* numberSetting(int code) {
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirOptions(guideOptionTable());
+    const std::vector<struct option> options = withSpreadOptions(withAirOptions(guideOptionTable()));
     bool allColumns = false;
 
     AirframeOptions airframe{};
     AirOptions air{};
+    SpreadOptions spread{};
     bool given[guideOptionCount] = {};
     bool help = false, version = false;
     if (argc <= 1) return commandUsage;
@@ -288,6 +290,14 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         }
         if (isAirOption(code)) {
             if (!takeAirOption(code, optarg, air, error)) return commandError;
+            continue;
+        }
+        if (isSpreadOption(code)) {
+            if (!takeSpreadOption(code, optarg, spread, error)) return commandError;
+            continue;
+        }
+        if (isGuideSpreadOption(code)) {
+            if (!takeGuideSpreadOption(code, optarg, settings, error)) return commandError;
             continue;
         }
         if (code < optionRod || code >= optionEnd) {
@@ -397,6 +407,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
     if (!airChoice(air, settings.air, error)) return commandError;
     siteAltitudeFromPressure(airframe, settings.air.air.pressure, settings.figures);
     if (!checkRecoveryOptions(settings.recovery, error)) return commandError;
+    if (!spreadChoice(spread, settings.spread.run, error)) return commandError;
     if (given[optionContestAltitude - optionRod] != given[optionContestDuration - optionRod]) {
         error = "give --contest-altitude FT and --contest-duration LO-HI together";
         return commandError;
@@ -405,6 +416,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         error = "--contest-time-factor needs --contest-altitude and --contest-duration";
         return commandError;
     }
+    if (!checkGuideSpread(settings, error)) return commandError;
     if (allColumns) {
         // "all" is every column this run has figures for.
         GuideSettings defaults = settings;
@@ -519,7 +531,8 @@ int runGuide(int argc, char** argv) {
     std::vector<GuideRocket> rockets;
     for (const Motor* candidate : candidates) {
         const Motor& motor = *candidate;
-        if (!motorFits(motor, settings) || !catalogueFits(motor, settings)) continue;
+        if (!motorFits(motor, settings) || !catalogueFits(motor, settings) || !spreadMotorFits(motor, settings))
+            continue;
         GuideRocket rocket = guideRocket(motor, settings.figures);
         if (rocket.rows.timeValues.size() > static_cast<size_t>(maxTableRows)) {
             printError(motor.file + ":" + std::to_string(motor.line) + ": " + motor.designation +
@@ -550,11 +563,19 @@ int runGuide(int argc, char** argv) {
     std::vector<GuideRow> rows;
     for (size_t i = 0; i < motors.size(); ++i)
         rows.push_back(guideRow(*motors[i], rockets[i].rows, flights[i], settings));
+    if (spreadAsked(settings.spread.run)) {
+        if (!flySpread(rockets, plan, settings, jobs, rows, fallback, error)) {
+            printError(error);
+            return 1;
+        }
+        if (!fallback.empty()) printError(fallback + "; the samples were flown in this process, as with --jobs 1");
+    }
     sortRows(rows, settings.sort);
 
     std::vector<int> columns = runColumns(rows, settings);
     std::string text = settings.csv ? formatCsv(rows, columns, standardOutputCsv()) : formatTable(rows, columns);
     // The day's air heads the table; without it the table is as it always was.
+    if (!settings.csv && spreadAsked(settings.spread.run)) text = spreadHeading(rows, settings) + "\n\n" + text;
     if (!settings.csv && settings.air.given) text = "Air: " + airText(settings.air, settings.figures.siteAltitude) + "\n\n" + text;
     int status = 0;
     if (!writeStandardOutput(text)) {
@@ -563,7 +584,9 @@ int runGuide(int argc, char** argv) {
     }
     if (!settings.chartFile.empty() || settings.show) {
         ChartLayout layout{};
-        RasterImage* image = drawGuideChart(rows, settings, &layout);
+        // One motor's spread is a histogram of its apogees.
+        const bool histogram = spreadAsked(settings.spread.run) && rows.size() == 1;
+        RasterImage* image = histogram ? drawSpreadHistogram(rows[0], settings) : drawGuideChart(rows, settings, &layout);
         if (image == nullptr) {
             printError("no memory for the chart");
             return 1;
