@@ -12,9 +12,10 @@
 //   temperature  K  added to the day's temperature at the pad (with a day's air)
 //   wind         m/s added to the wind the drift is worked from
 // A factor is 1 + σ/100 · z, a shift σ · z, z the truncated normal draw: a
-// σ of 0 gives a factor of exactly 1 and a shift of exactly 0, so a flight
-// of a sample with every σ 0 is the nominal flight to the bit. A factor's σ
-// must stay below 100/3 % so that at 3 σ it stays positive (spreadSigmaLimit).
+// σ of 0 gives a factor of exactly 1 and a shift of 0, so a flight
+// of a sample with every σ 0 is the nominal flight to the bit (a shift may
+// be -0, which adds nothing). A factor's σ is at most spreadSigmaLimit, so
+// that at 3 σ it stays positive.
 //
 // The numbers: one stream per row (spreadStream: the run's seed and a key
 // such as the motor's maker and designation, so that a row's flights do
@@ -67,14 +68,14 @@ struct SpreadSigmas {
     double wind = 1;         // m/s
 };
 
-// A factor's σ below this (%) keeps it positive at 3 σ.
-constexpr double spreadSigmaLimit = 100.0 / 3.0;
+// The most a factor's σ may be (%): at 3 σ it keeps 0.1 % of its figure.
+constexpr double spreadSigmaLimit = 33.3;
 
 constexpr int spreadBatch = 50;            // flights a batch of --runs auto
 constexpr int defaultMaxRuns = 2000;       // --max-runs
 constexpr double defaultPrecision = 0.5;   // %, --precision
 constexpr uint64_t defaultSpreadSeed = 1;  // --seed
-constexpr int mostSpreadRuns = 1000000;    // the most --runs and --max-runs take
+constexpr int mostSpreadRuns = 100000;     // the most --runs and --max-runs take
 
 struct SpreadSettings {
     int runs = 0;                      // --runs N; 0: no spread

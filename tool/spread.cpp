@@ -128,8 +128,9 @@ bool spreadChoice(const SpreadOptions& options, SpreadSettings& settings, std::s
         const std::string name = nameOf(sigma.code), text = value(sigma.code);
         double& field = settings.sigmas.*sigma.field;
         if (!numberOption(name, text, notNegativeNumber, field, error)) return false;
-        if (sigma.factor && !(field < spreadSigmaLimit)) {
-            error = name + ": " + text + " % would leave nothing at 3 sigma (below 0); give less than 33.3";
+        if (sigma.factor && !(field <= spreadSigmaLimit)) {
+            error = name + ": " + text + " % would leave nothing at 3 sigma; give at most " +
+                    formatNumber(spreadSigmaLimit);
             return false;
         }
         if (!sigma.factor && !(field <= sigma.most)) {

@@ -320,13 +320,13 @@ std::string groupedMetres(double metres);
 //   --max-runs N           --runs auto: at most N flights (default 2000)
 //   --seed N               the numbers' seed (default 1)
 //   --impulse-sigma PCT, --burn-sigma PCT, --mass-sigma PCT, --cd-sigma PCT
-//                          (below 33.3), --delay-sigma S (at most 60),
+//                          (at most 33.3), --delay-sigma S (at most 60),
 //   --temperature-sigma K (at most 20), --wind-sigma MS (at most 50)
 //
 // A tool appends spreadOptions to its table (withSpreadOptions), hands the
 // codes for which isSpreadOption holds to takeSpreadOption and calls
 // spreadChoice after the loop. Errors are usage errors: "--runs: '0' is not
-// a number of flights from 1 to 1000000", "--mass-sigma needs --runs",
+// a number of flights from 1 to 100000", "--mass-sigma needs --runs",
 // "--precision needs --runs auto", "--cd-sigma: -1 is negative".
 enum SpreadOptionCode {
     optionRuns = 0x240,
