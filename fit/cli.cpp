@@ -10,6 +10,7 @@
 #include "fit/fit.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/threads.h"
 
 const char* const fitHelpText =
     "Usage: rkt-fit (--motor-file FILE [--motor NAME] | --motor NAME)\n"
@@ -147,8 +148,10 @@ std::string metresText(double value) {
 }  // namespace
 
 FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirOptions(withAirframeOptions(fitOptions, fitOptionCount));
+    const std::vector<struct option> options =
+        withSpreadOptions(withAirOptions(withAirframeOptions(fitOptions, fitOptionCount)));
     AirOptions air{};
+    SpreadOptions spread{};
     bool given[fitOptionCount] = {};
     opterr = 0;
     optind = 0;  // a fresh scan, also when called again
@@ -167,6 +170,14 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         }
         if (isAirOption(code)) {
             if (!takeAirOption(code, optarg, air, error)) return fitCommandError;
+            continue;
+        }
+        if (isSpreadOption(code)) {
+            if (code == optionDelaySigma || code == optionWindSigma) {
+                error = optionName(options.data(), code) + ": rkt-fit's band is the apogee's, which it does not move";
+                return fitCommandError;
+            }
+            if (!takeSpreadOption(code, optarg, spread, error)) return fitCommandError;
             continue;
         }
         if (code < optionMotorFile || code >= optionEnd) {
@@ -235,6 +246,11 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         return fitCommandError;
     }
     if (!airChoice(air, settings.air, error)) return fitCommandError;
+    if (!spreadChoice(spread, settings.spread, error)) return fitCommandError;
+    if (spreadAsked(settings.spread) && settings.csv) {
+        error = "--runs adds the band to the report; give it without --csv";
+        return fitCommandError;
+    }
     if (settings.standardAir && settings.air.given) {
         error = "give --standard-air or the day's air (--temperature, --pressure, --humidity), not both";
         return fitCommandError;
@@ -442,6 +458,15 @@ int runFit(int argc, char** argv) {
         }
     }
     std::string text = settings.csv ? formatCsv(report, standardOutputCsv()) : formatReport(report);
+    if (spreadAsked(settings.spread) && !settings.csv) {
+        FitSpread band;
+        if (!flyFitSpread(rows, dayAir, settings.spread, motor->maker + "\n" + motor->designation, usableProcessors(),
+                          band, error)) {
+            printError(error);
+            return 1;
+        }
+        text += "\n" + fitSpreadText(band, settings.spread, report.air.given);
+    }
     if (!writeStandardOutput(text)) {
         reportStandardOutputFailure(errno);
         result = 1;
