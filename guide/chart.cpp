@@ -391,10 +391,12 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
     // With --runs, each motor's 5-95 % range of apogee as a bar through its marker.
     for (size_t k = 0; k < order.size(); ++k) {
         const SpreadFigures& spread = order[k]->spread;
-        if (spread.runs > 0 && std::isfinite(spread.apogee5) && std::isfinite(spread.apogee95))
-            drawImageLine(image, static_cast<int16_t>(xs[k]), apogeeToY(axes, spread.apogee5),
-                          static_cast<int16_t>(xs[k]), apogeeToY(axes, spread.apogee95),
-                          verdictColour(order[k]->verdict));
+        if (!(spread.runs > 0 && std::isfinite(spread.apogee5) && std::isfinite(spread.apogee95))) continue;
+        const int16_t x = static_cast<int16_t>(xs[k]), low = apogeeToY(axes, spread.apogee5),
+                      high = apogeeToY(axes, spread.apogee95), colour = verdictColour(order[k]->verdict);
+        drawImageLine(image, x, low, x, high, colour);
+        for (int16_t end : {low, high})
+            drawImageLine(image, static_cast<int16_t>(x - 2), end, static_cast<int16_t>(x + 2), end, colour);
     }
     for (size_t k = 0; k < order.size(); ++k)
         drawMarker(image, static_cast<int16_t>(xs[k]), static_cast<int16_t>(ys[k]), verdictColour(order[k]->verdict));

@@ -322,9 +322,8 @@ std::string spreadHeading(const std::vector<GuideRow>& rows, const GuideSettings
             most = i == 0 ? runs : std::max(most, runs);
             all += runs;
         }
-        char mean[32];
-        std::snprintf(mean, sizeof mean, "%.0f",
-                      rows.empty() ? 0.0 : static_cast<double>(all) / static_cast<double>(rows.size()));
+        const std::string mean =
+            grouped(rows.empty() ? 0 : std::llround(static_cast<double>(all) / static_cast<double>(rows.size())));
         text += "--runs auto, until the 5th and 95th percentile of the apogee are known to " +
                 formatNumber(run.precision) + " % of the median (at most " + grouped(run.maxRuns) + "): " +
                 grouped(least) + " to " + grouped(most) + " flights a row, " + mean + " on average, " + grouped(all) +
