@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "spread/spread.h"
@@ -46,7 +47,7 @@ TEST(SpreadNumbers, TheTruncatedNormalStaysWithinThreeSigmaWithTheMomentsOfOne) 
     EXPECT_NEAR(truncatedNormal(1 - 0x1p-53), 3.0, 1e-9);
     EXPECT_NEAR(truncatedNormal(0.5), 0.0, 1e-15);
     // The variance of a standard normal truncated at ±3: 1 - 6 φ(3) / (2 Φ(3) - 1).
-    const double phi3 = std::exp(-4.5) / std::sqrt(2 * M_PI), cut = 1 - std::erfc(3 / std::sqrt(2.0));
+    const double phi3 = std::exp(-4.5) / std::sqrt(2 * std::numbers::pi), cut = 1 - std::erfc(3 / std::sqrt(2.0));
     const double variance = 1 - 6 * phi3 / cut;
     const uint64_t stream = spreadStream(7, "moments");
     const int n = 200000;
