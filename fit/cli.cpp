@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/safefile.h"
+#include "platform/threads.h"
 
 const char* const fitHelpText =
     "Usage: rkt-fit (--motor-file FILE [--motor NAME] | --motor NAME)\n"
@@ -68,6 +69,16 @@ const char* const fitHelpText =
     "                         --descent)\n"
     "  --inspect              what the log tells, without a rocket: columns, units,\n"
     "                         rate, pad, site, lift-off, apogee, descent, landing\n"
+    "\n"
+    "The next flight's band (after the report):\n"
+    "  --runs N|auto          fly the fitted rocket N more times, impulse, burn\n"
+    "                         time, mass, Cd and the day's temperature varied, and\n"
+    "                         give its apogee's 5th, 50th and 95th percentile;\n"
+    "                         auto: batches of 50 until they are known to\n"
+    "                         --precision PCT of the median (default 0.5), at most\n"
+    "                         --max-runs N (default 2000)\n"
+    "  --seed N, --impulse-sigma PCT (3), --burn-sigma PCT (3), --mass-sigma PCT\n"
+    "  (1), --cd-sigma PCT (5), --temperature-sigma K (2): as for rkt-guide\n"
     "\n"
     "Output:\n"
     "  --output FILE          write the rkt.par of the fitted rocket\n"
@@ -170,8 +181,10 @@ std::string metresText(double value) {
 }  // namespace
 
 FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirOptions(withAirframeOptions(fitOptions, fitOptionCount));
+    const std::vector<struct option> options =
+        withSpreadOptions(withAirOptions(withAirframeOptions(fitOptions, fitOptionCount)));
     AirOptions air{};
+    SpreadOptions spread{};
     bool given[fitOptionCount] = {};
     opterr = 0;
     optind = 0;  // a fresh scan, also when called again
@@ -195,6 +208,14 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
         }
         if (isAirOption(code)) {
             if (!takeAirOption(code, optarg, air, error)) return fitCommandError;
+            continue;
+        }
+        if (isSpreadOption(code)) {
+            if (code == optionDelaySigma || code == optionWindSigma) {
+                error = optionName(options.data(), code) + ": rkt-fit's band is the apogee's, which it does not move";
+                return fitCommandError;
+            }
+            if (!takeSpreadOption(code, optarg, spread, error)) return fitCommandError;
             continue;
         }
         if (code < optionMotorFile || code >= optionEnd) {
@@ -326,6 +347,11 @@ FitCommand parseFitCommandLine(int argc, char** argv, FitSettings& settings, std
     }
     if (!airframeFigures(settings.airframe, settings.figures, error)) return fitCommandError;
     if (!airChoice(air, settings.air, error)) return fitCommandError;
+    if (!spreadChoice(spread, settings.spread, error)) return fitCommandError;
+    if (spreadAsked(settings.spread) && settings.csv) {
+        error = "--runs adds the band to the report; give it without --csv";
+        return fitCommandError;
+    }
     if (settings.standardAir && settings.air.given) {
         error = "give --standard-air or the day's air (--temperature, --pressure, --humidity), not both";
         return fitCommandError;
@@ -584,6 +610,15 @@ int runFit(int argc, char** argv) {
     // The report first, whatever becomes of the files.
     int result = 0;
     std::string text = settings.csv ? formatCsv(report, standardOutputCsv()) : formatReport(report);
+    if (spreadAsked(settings.spread) && !settings.csv) {
+        FitSpread band;
+        if (!flyFitSpread(rows, dayAir, settings.spread, motor->maker + "\n" + motor->designation, usableProcessors(),
+                          band, error)) {
+            printError(error);
+            return 1;
+        }
+        text += "\n" + fitSpreadText(band, settings.spread, report.air.given);
+    }
     if (!writeStandardOutput(text)) {
         reportStandardOutputFailure(errno);
         result = 1;

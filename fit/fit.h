@@ -322,6 +322,25 @@ void fitDescent(const RocketRows& rows, const LogDescent& log, double drogueDiam
 // The model's way down with `recovery`: every step's start until the end.
 void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Trajectory& path);
 
+// ---- the prediction band (fit/spread.cpp) ----
+//
+// With --runs the fitted rocket flies again with impulse, burn time, mass,
+// Cd and (with a day's air) temperature varied as spread/spread.h says, its
+// stream keyed by the motor's maker and designation: the apogee the next
+// flight with this motor may reach. The delay and the wind do not move an
+// apogee; rkt-fit refuses their σ.
+
+struct FitSpread {
+    int runs;
+    double apogee5, apogee50, apogee95;  // m above the pad
+};
+// The flights on `jobs` workers, the same for any number of them.
+bool flyFitSpread(const RocketRows& rows, const DayAir* dayAir, const SpreadSettings& settings, const std::string& key,
+                  int jobs, FitSpread& spread, std::string& error);
+// "Next flight: the fitted rocket over 1000 flights, seed 1", what varied, and
+// "  apogee 5 % 2410.2 m, median 2512.0 m, 95 % 2620.5 m", each line ended.
+std::string fitSpreadText(const FitSpread& spread, const SpreadSettings& settings, bool air);
+
 // ---- the command ----
 
 struct FitSettings {
@@ -345,6 +364,7 @@ struct FitSettings {
     bool cdIgnored = false;          // --cd was given: not needed, ignored
     bool inspect = false;            // --inspect LOG: what the log tells, no fit
     std::string dragOutputFile;      // --drag-output: the scaled drag table
+    SpreadSettings spread;           // --runs and the rest (tool.h): the prediction band
 };
 
 enum FitCommand { fitRun, fitHelp, fitVersion, fitCommandError };

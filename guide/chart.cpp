@@ -100,6 +100,7 @@ Axes chooseAxes(const std::vector<const GuideRow*>& rows, const GuideSettings& s
         highest = any ? std::max(highest, index) : index;
         any = true;
         if (std::isfinite(row.flight.apogee)) apogees.push_back(row.flight.apogee);
+        if (row.spread.runs > 0 && std::isfinite(row.spread.apogee95)) apogees.push_back(row.spread.apogee95);
     }
     if (!any) {
         lowest = 0;   // A
@@ -688,6 +689,16 @@ RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettin
         if (numberShown[n] != 2) continue;
         size_t k = numbered[n];
         drawLeader(image, xs[k], ys[k], textBox(numberLeft[n], numberTop[n], std::to_string(n + 1).c_str()));
+    }
+    // With --runs, each motor's 5-95 % range of apogee as a bar through its marker.
+    for (size_t k = 0; k < order.size(); ++k) {
+        const SpreadFigures& spread = order[k]->spread;
+        if (!(spread.runs > 0 && std::isfinite(spread.apogee5) && std::isfinite(spread.apogee95))) continue;
+        const int16_t x = static_cast<int16_t>(xs[k]), low = markerY(axes, spread.apogee5),
+                      high = markerY(axes, spread.apogee95), colour = verdictColour(order[k]->verdict);
+        drawImageLine(image, x, low, x, high, colour);
+        for (int16_t end : {low, high})
+            drawImageLine(image, static_cast<int16_t>(x - 2), end, static_cast<int16_t>(x + 2), end, colour);
     }
     for (size_t k = 0; k < order.size(); ++k) {
         if (clipped(axes, order[k]->flight.apogee)) drawArrow(image, xs[k], ys[k], order[k]->verdict);

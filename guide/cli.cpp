@@ -82,6 +82,34 @@ const char* const guideHelpText =
     "                         With --chute auto: the ballast and canopy that bring\n"
     "                         the score nearest 0, flown back\n"
     "\n"
+    "How sure (the spread over many flights):\n"
+    "  --runs N|auto          fly every row N more times with the figures below\n"
+    "                         varied; auto: in batches of 50 (at least 100) until\n"
+    "                         the 5th and 95th percentile of the apogee are known\n"
+    "                         to --precision (95 % intervals of order statistics)\n"
+    "  --precision PCT        of the median apogee (default 0.5)\n"
+    "  --max-runs N           at most N flights a row with auto (default 2000)\n"
+    "  --seed N               the numbers' seed (default 1); each row has a stream\n"
+    "                         of its own, the same for any --jobs\n"
+    "  --impulse-sigma PCT    total impulse, the curve scaled in thrust (default 3)\n"
+    "  --burn-sigma PCT       burn time at constant impulse (default 3)\n"
+    "  --mass-sigma PCT       launch mass (default 1)\n"
+    "  --cd-sigma PCT         Cd or the drag table (default 5)\n"
+    "  --delay-sigma S        the delay, in seconds (default 0.5: makers' +-1 s as\n"
+    "                         2 sigma)\n"
+    "  --temperature-sigma K  the day's temperature, with --temperature/--pressure\n"
+    "                         (default 2)\n"
+    "  --wind-sigma MS        the wind of the drift, with a recovery (default 1)\n"
+    "                         Each a normal distribution cut at 3 sigma; 0 turns\n"
+    "                         it off. Columns runs, a-p5, a-p50, a-p95, P-over,\n"
+    "                         P-slow, P-early, P-late, e-p95 and with a way down\n"
+    "                         l-p95, d-p95, sc-p50, P-goal\n"
+    "  --judge nominal|p95    p95: over-limit on the apogee's 95th percentile, slow\n"
+    "                         on the rod speed's 5th (default: the nominal flight)\n"
+    "  --score-goal S         the contest's P-goal: a score at or under S\n"
+    "  --motor NAME           only the motors NAME names; with --runs and one motor\n"
+    "                         --chart is a histogram of its apogees\n"
+    "\n"
     "Which motors:\n"
     "  --mount-diameter MM[,MM]...  motors of these diameters (the option may be\n"
     "                         repeated): a standard size (13, 18, 24, 29, 38, 54,\n"
@@ -285,6 +313,7 @@ bool parseWindow(const std::string& text, double& low, double& high) {
 std::vector<struct option> guideOptionTable() {
     std::vector<struct option> own(guideOptions, guideOptions + guideOptionCount);
     own.insert(own.end(), recoveryOptions, recoveryOptions + recoveryOptionCount);
+    own.insert(own.end(), guideSpreadOptions, guideSpreadOptions + guideSpreadOptionCount);
     return withAirframeOptions(own.data(), static_cast<int>(own.size()));
 }
 
@@ -297,11 +326,12 @@ const NumberSetting* numberSetting(int code) {
 }  // namespace
 
 CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& settings, std::string& error) {
-    const std::vector<struct option> options = withAirOptions(guideOptionTable());
+    const std::vector<struct option> options = withSpreadOptions(withAirOptions(guideOptionTable()));
     bool allColumns = false;
 
     AirframeOptions airframe{};
     AirOptions air{};
+    SpreadOptions spread{};
     bool given[guideOptionCount] = {};
     bool help = false, version = false;
     if (argc <= 1) return commandUsage;
@@ -326,6 +356,14 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         }
         if (isAirOption(code)) {
             if (!takeAirOption(code, optarg, air, error)) return commandError;
+            continue;
+        }
+        if (isSpreadOption(code)) {
+            if (!takeSpreadOption(code, optarg, spread, error)) return commandError;
+            continue;
+        }
+        if (isGuideSpreadOption(code)) {
+            if (!takeGuideSpreadOption(code, optarg, settings, error)) return commandError;
             continue;
         }
         if (code < optionRod || code >= optionEnd) {
@@ -467,6 +505,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
     if (!airChoice(air, settings.air, error)) return commandError;
     siteAltitudeFromPressure(airframe, settings.air.air.pressure, settings.figures);
     if (!checkRecoveryOptions(settings.recovery, error)) return commandError;
+    if (!spreadChoice(spread, settings.spread.run, error)) return commandError;
     if (given[optionContestAltitude - optionRod] != given[optionContestDuration - optionRod]) {
         error = "give --contest-altitude FT and --contest-duration LO-HI together";
         return commandError;
@@ -475,6 +514,7 @@ CommandLineResult parseGuideCommandLine(int argc, char** argv, GuideSettings& se
         error = "--contest-time-factor needs --contest-altitude and --contest-duration";
         return commandError;
     }
+    if (!checkGuideSpread(settings, error)) return commandError;
     if (allColumns) {
         // "all" is every column this run has figures for.
         GuideSettings defaults = settings;
@@ -620,7 +660,7 @@ int runGuide(int argc, char** argv) {
     std::vector<const Motor*> filtered;  // left out by a filter of the motor's size or class
     for (const Motor* candidate : candidates) {
         const Motor& motor = *candidate;
-        if (!catalogueFits(motor, settings)) continue;
+        if (!catalogueFits(motor, settings) || !spreadMotorFits(motor, settings)) continue;
         if (!motorFits(motor, settings)) {
             filtered.push_back(&motor);
             continue;
@@ -657,11 +697,19 @@ int runGuide(int argc, char** argv) {
     std::vector<GuideRow> rows;
     for (size_t i = 0; i < motors.size(); ++i)
         rows.push_back(guideRow(*motors[i], rockets[i].rows, flights[i], settings));
+    if (spreadAsked(settings.spread.run)) {
+        if (!flySpread(rockets, plan, settings, jobs, rows, fallback, error)) {
+            printError(error);
+            return 1;
+        }
+        if (!fallback.empty()) printError(fallback + "; the samples were flown in this process, as with --jobs 1");
+    }
     sortRows(rows, settings.sort);
 
     std::vector<int> columns = runColumns(rows, settings);
     std::string text = settings.csv ? formatCsv(rows, columns, standardOutputCsv()) : formatTable(rows, columns);
     // The day's air heads the table; without it the table is as it always was.
+    if (!settings.csv && spreadAsked(settings.spread.run)) text = spreadHeading(rows, settings) + "\n\n" + text;
     if (!settings.csv && settings.air.given) text = "Air: " + airText(settings.air, settings.figures.siteAltitude) + "\n\n" + text;
     int status = 0;
     if (!writeStandardOutput(text)) {
@@ -670,7 +718,9 @@ int runGuide(int argc, char** argv) {
     }
     if (!settings.chartFile.empty() || settings.show) {
         ChartLayout layout{};
-        RasterImage* image = drawGuideChart(rows, settings, &layout);
+        // One motor's spread is a histogram of its apogees.
+        const bool histogram = spreadAsked(settings.spread.run) && rows.size() == 1;
+        RasterImage* image = histogram ? drawSpreadHistogram(rows[0], settings) : drawGuideChart(rows, settings, &layout);
         if (image == nullptr) {
             printError("no memory for the chart");
             return 1;

@@ -102,6 +102,47 @@ constexpr int certificationLevelCount = sizeof certificationLevels / sizeof cert
 // key, two motors to a line, then has at most 480 lines.
 constexpr int guideChartMotorLimit = 960;
 
+// ---- how sure: the spread over many flights (guide/spread.cpp) ----
+//
+// With --runs every row also flies its rocket again and again with the
+// figures of spread/spread.h varied (its own stream, keyed by the motor's
+// maker and designation: a row's flights do not depend on the others of the
+// run), on every worker: the flights of all rows are the pool's jobs, in
+// rounds (--runs auto: a batch a row a round while the row is not settled),
+// each flight's figures in a slot of its own, so the results are the same
+// for every number of jobs. A sampled flight is the nominal one with the
+// draw applied: the delay the row chose (the nominal flight's nearest) plus
+// the delay's shift, the automatic main the nominal search found, the day's
+// air (when given) at the drawn temperature, the wind (for the drift) plus
+// its shift; with a recovery (or a contest) the way down in the same flight.
+// A row without thrust or lift-off flies its samples too. Ballast searches
+// and the contest's search stay nominal.
+
+enum SpreadJudge { judgeNominal, judgeP95 };
+
+struct GuideSpread {
+    SpreadSettings run;                 // --runs, --precision, ..., the σ (tool.h)
+    SpreadJudge judge = judgeNominal;   // --judge nominal|p95
+    double scoreGoal = noValue;         // --score-goal; NaN: none
+    std::string motorName;              // --motor NAME: only the motors it names
+};
+
+// A row's spread; NaN where it does not apply, probabilities in % of the
+// flights.
+struct SpreadFigures {
+    int32_t runs;                       // flights flown; 0: no spread
+    double apogee5, apogee50, apogee95; // m
+    double rodSpeed5;                   // m/s, a flight that never reaches the rod's top counting as 0
+    double overLimit;                   // apogee above --max-altitude
+    double slow;                        // off the rod below the minimum, or never at its top
+    double delayEarly, delayLate;       // the ejection more than --delay-tolerance before or after apogee
+    double ejection95;                  // m/s, |v| at the ejection
+    double landing95, drift95;          // m/s, m: with a way down
+    double score50;                     // the contest's score
+    double scoreGoal;                   // a score at or under --score-goal
+    std::vector<double> apogees;        // every flight's, sorted (for the histogram)
+};
+
 struct GuideSettings {
     Airframe figures{};
     AirChoice air{};                  // --temperature, --pressure, --humidity
@@ -137,6 +178,7 @@ struct GuideSettings {
     double contestAltitude = noValue; // ft, --contest-altitude; NaN: no contest
     double contestLow = noValue, contestHigh = noValue;  // s, --contest-duration LO-HI
     double contestTimeFactor = 4;     // points a second outside the window, --contest-time-factor
+    GuideSpread spread;               // --runs and the rest of the spread (guide/spread.cpp)
 };
 
 enum CommandLineResult { commandRun, commandHelp, commandVersion, commandUsage, commandError };
@@ -447,6 +489,7 @@ struct GuideRow {
     Verdict ballastVerdict; // of the ballasted flight, judged as the rocket's; verdictOk without one
     int ballastProblems;
     int notes;              // MotorNote bits
+    SpreadFigures spread;   // with --runs
 };
 
 GuideRow guideRow(const Motor& motor, const RocketRows& rows, const FlightResult& flight,
@@ -478,6 +521,12 @@ enum ColumnGroup {
     columnAutoChute = 3,      // --chute auto
     columnContest = 4,        // --contest-altitude
     columnContestSearch = 5,  // --contest-altitude with --chute auto
+    columnSpread = 6,         // --runs
+    columnSpreadLimit = 7,    // --runs with --max-altitude
+    columnSpreadDelay = 8,    // --runs, when a row has a delay judged
+    columnSpreadRecovery = 9, // --runs with a recovery device
+    columnSpreadContest = 10, // --runs with a contest
+    columnSpreadGoal = 11,    // --runs with --score-goal
 };
 extern const GuideColumn guideColumns[];
 // The table cuts a designation or maker longer than guideNameWidth
@@ -552,6 +601,45 @@ struct ChartLayout {
 RasterImage* drawGuideChart(const std::vector<GuideRow>& rows, const GuideSettings& settings,
                             ChartLayout* layout = nullptr);
 // The chart is saved with saveChartGif and shown with showChart (tool.h).
+
+// ---- the spread's run (guide/spread.cpp) ----
+
+// The guide's own spread options (--judge, --score-goal, --motor), codes
+// from 0x260, for its option table beside tool.h's spreadOptions.
+constexpr int guideSpreadOptionCount = 3;
+extern const struct option guideSpreadOptions[guideSpreadOptionCount];
+bool isGuideSpreadOption(int code);
+// "--judge: 'x' is not one of nominal, p95", "--score-goal is given twice".
+bool takeGuideSpreadOption(int code, const char* value, GuideSettings& settings, std::string& error);
+// After the loop: "--judge needs --runs", "--score-goal needs --runs and a
+// contest".
+bool checkGuideSpread(const GuideSettings& settings, std::string& error);
+// Whether --motor NAME (catalogueMotorMatches, motor.h) takes the motor; true
+// without it.
+bool spreadMotorFits(const Motor& motor, const GuideSettings& settings);
+
+// Flies every row's samples on `jobs` workers and fills rows[i].spread
+// (rows[i] of rockets[i], before sortRows); with --judge p95 the verdict is
+// judged again on the percentiles: over-limit when the 95th percentile of the
+// apogee is, slow when the 5th of the rod speed is. `fallback` as for
+// flyRockets. false when a flight was left unflown.
+bool flySpread(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, const GuideSettings& settings,
+               int jobs, std::vector<GuideRow>& rows, std::string& fallback, std::string& error);
+
+// Whether a column of `group` belongs to the run (the spread's groups; true
+// for the others).
+bool spreadColumnWanted(int group, const std::vector<GuideRow>& rows, const GuideSettings& settings);
+
+// The line above the table: "Spread: 1,000 flights a row (seed 1): impulse
+// 3 %, burn time 3 %, ...", with --runs auto the rule and the flights per
+// row.
+std::string spreadHeading(const std::vector<GuideRow>& rows, const GuideSettings& settings);
+
+// The histogram of one row's apogees, 640 x 480: bars of flights over the
+// apogee, the 5th, 50th and 95th percentile marked, the limit and the
+// target as lines (or an arrow at the edge when they lie far off); null
+// without memory.
+RasterImage* drawSpreadHistogram(const GuideRow& row, const GuideSettings& settings);
 
 // ---- the command ----
 

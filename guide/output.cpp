@@ -130,6 +130,33 @@ const GuideColumn guideColumns[] = {
      [](const GuideRow& r) { return searchFigure(r, static_cast<double>(contestOf(r).flights)); }, nullptr, false,
      columnContestSearch},
     {"notes", "notes", "", 0, 0, nullptr, [](const GuideRow& r) { return notesText(r.notes); }, true, false},
+    // The spread over many flights (--runs, guide/spread.cpp).
+    {"runs", "runs", "", 0, 0, [](const GuideRow& r) { return static_cast<double>(r.spread.runs); }, nullptr, true,
+     columnSpread},
+    {"a-p5", "apogee_p5_m", "m", 1, 3, [](const GuideRow& r) { return r.spread.apogee5; }, nullptr, true,
+     columnSpread},
+    {"a-p50", "apogee_p50_m", "m", 1, 3, [](const GuideRow& r) { return r.spread.apogee50; }, nullptr, true,
+     columnSpread},
+    {"a-p95", "apogee_p95_m", "m", 1, 3, [](const GuideRow& r) { return r.spread.apogee95; }, nullptr, true,
+     columnSpread},
+    {"P-over", "p_over_limit_pct", "%", 1, 2, [](const GuideRow& r) { return r.spread.overLimit; }, nullptr, true,
+     columnSpreadLimit},
+    {"P-slow", "p_slow_pct", "%", 1, 2, [](const GuideRow& r) { return r.spread.slow; }, nullptr, true,
+     columnSpread},
+    {"P-early", "p_delay_early_pct", "%", 1, 2, [](const GuideRow& r) { return r.spread.delayEarly; }, nullptr,
+     true, columnSpreadDelay},
+    {"P-late", "p_delay_late_pct", "%", 1, 2, [](const GuideRow& r) { return r.spread.delayLate; }, nullptr, true,
+     columnSpreadDelay},
+    {"e-p95", "ejection_speed_p95_ms", "m/s", 1, 3, [](const GuideRow& r) { return r.spread.ejection95; }, nullptr,
+     true, columnSpreadDelay},
+    {"l-p95", "landing_speed_p95_ms", "m/s", 1, 3, [](const GuideRow& r) { return r.spread.landing95; }, nullptr,
+     true, columnSpreadRecovery},
+    {"d-p95", "drift_p95_m", "m", 0, 1, [](const GuideRow& r) { return r.spread.drift95; }, nullptr, true,
+     columnSpreadRecovery},
+    {"sc-p50", "score_p50", "", 1, 2, [](const GuideRow& r) { return r.spread.score50; }, nullptr, true,
+     columnSpreadContest},
+    {"P-goal", "p_score_goal_pct", "%", 1, 2, [](const GuideRow& r) { return r.spread.scoreGoal; }, nullptr, true,
+     columnSpreadGoal},
 };
 const int guideColumnCount = sizeof guideColumns / sizeof guideColumns[0];
 
@@ -311,6 +338,7 @@ std::vector<int> runColumns(const std::vector<GuideRow>& rows, const GuideSettin
         if (column.group == columnAutoChute && !automatic) continue;
         if (column.group == columnContest && !contest) continue;
         if (column.group == columnContestSearch && !(contest && automatic)) continue;
+        if (!spreadColumnWanted(column.group, rows, settings)) continue;
         if (settings.csv) {
             columns.push_back(c);
             continue;

@@ -3,7 +3,7 @@
 // options getopt_long did not take, the airframe options, finding and
 // reading the motor catalogue, writing standard output, the CSV's text
 // fields, the recovery options and the recovery they describe, the day's
-// air options, a rocket flown through sim/ as rkt flies it, the text of
+// air options, the spread options, a rocket flown through sim/ as rkt flies it, the text of
 // rkt.par and writing it, and what the charts share (steps, text, lines,
 // saving and showing the picture).
 //
@@ -43,6 +43,7 @@
 #include "platform/terminaltext.h"
 #include "raster/raster.h"
 #include "sim/sim.h"
+#include "spread/spread.h"
 
 // ---- messages ----
 
@@ -314,6 +315,55 @@ bool siteAltitudeFromPressure(const AirframeOptions& options, double padPressure
 std::string airText(const AirChoice& choice, double siteAltitude);
 // "1,401 m": metres rounded, thousands grouped.
 std::string groupedMetres(double metres);
+
+// ---- the spread options (rkt-guide, rkt-fit) ----
+//
+//   --runs N|auto          N flights of each rocket whose figures vary
+//                          (spread/spread.h), or as many as the stopping rule asks
+//   --precision PCT        --runs auto: the percentiles known to PCT % of the
+//                          median (default 0.5)
+//   --max-runs N           --runs auto: at most N flights (default 2000)
+//   --seed N               the numbers' seed (default 1)
+//   --impulse-sigma PCT, --burn-sigma PCT, --mass-sigma PCT, --cd-sigma PCT
+//                          (at most 33.3), --delay-sigma S (at most 60),
+//   --temperature-sigma K (at most 20), --wind-sigma MS (at most 50)
+//
+// A tool appends spreadOptions to its table (withSpreadOptions), hands the
+// codes for which isSpreadOption holds to takeSpreadOption and calls
+// spreadChoice after the loop. Errors are usage errors: "--runs: '0' is not
+// a number of flights from 1 to 100000", "--mass-sigma needs --runs",
+// "--precision needs --runs auto", "--cd-sigma: -1 is negative".
+enum SpreadOptionCode {
+    optionRuns = 0x240,
+    optionPrecision,
+    optionMaxRuns,
+    optionSeed,
+    optionImpulseSigma,
+    optionBurnSigma,
+    optionMassSigma,
+    optionCdSigma,
+    optionDelaySigma,
+    optionTemperatureSigma,
+    optionWindSigma
+};
+constexpr int spreadOptionCount = 11;
+extern const struct option spreadOptions[spreadOptionCount];
+// `table` (ended by its zero entry) with spreadOptions before that entry.
+std::vector<struct option> withSpreadOptions(std::vector<struct option> table);
+
+// Zero-initialise: SpreadOptions options{};
+struct SpreadOptions {
+    bool given[spreadOptionCount];
+    std::string values[spreadOptionCount];
+};
+
+bool isSpreadOption(int code);
+bool takeSpreadOption(int code, const char* value, SpreadOptions& options, std::string& error);
+// The settings of the options given, the defaults of spread.h for the rest.
+bool spreadChoice(const SpreadOptions& options, SpreadSettings& settings, std::string& error);
+// "impulse 3 %, burn time 3 %, mass 1 %, Cd 5 %", then the delay's, the
+// temperature's and the wind's when they are asked for.
+std::string spreadSigmasText(const SpreadSigmas& sigmas, bool delay, bool temperature, bool wind);
 
 // ---- flights ----
 //
