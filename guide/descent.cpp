@@ -84,7 +84,7 @@ DescentResult flyDescent(const GuideRocket& guide, const FlightPlan& plan, doubl
                          double mainDiameter, int32_t& flights) {
     const RecoveryOptions& options = *plan.recovery;
     RocketFlights rocket;
-    prepareFlights(rocket, guide.rows);
+    prepareFlights(rocket, guide.rows, plan.dayAir);
     rocket.rocket.launchMass = launchMass;
     DescentResult result{};
     result.flown = 1;

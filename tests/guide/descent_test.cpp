@@ -58,6 +58,20 @@ TEST(GuideDescent, TheAutomaticMainIsTheSmallestWholeCentimetreThatLandsSoftly) 
     }
 }
 
+// The way down flies in the day's air as the way up does: thinner air, a
+// faster fall under the same canopy, by the square root of the densities.
+TEST(GuideDescent, TheWayDownFliesInTheDaysAir) {
+    GuideRocket rocket = contestRocket();
+    RecoveryOptions recovery = options({{optionMain, "600"}});
+    FlightResult standard = fly(rocket, recovery);
+    const DayAir hot{35, 1013.25, 0};  // at sea level: 15 C colder is the standard day
+    FlightResult result{};
+    flyRocket(rocket, FlightPlan{1.5, noValue, 0, &recovery, nullptr, &hot}, result);
+    ASSERT_TRUE(std::isfinite(standard.descent.mainRate) && std::isfinite(result.descent.mainRate));
+    // rho ~ 1/T at one pressure: the rate grows by about sqrt(308.15 / 288.15).
+    EXPECT_NEAR(result.descent.mainRate / standard.descent.mainRate, std::sqrt(308.15 / 288.15), 0.01);
+}
+
 TEST(GuideDescent, ProblemsOfTheWayDown) {
     GuideRocket rocket = contestRocket();
     const struct {
