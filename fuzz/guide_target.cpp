@@ -4,6 +4,7 @@
 // test), of every verdict and ballast state. The table must hold one line
 // per row under its two heading lines and no byte that steers a terminal;
 // the CSV must read back as one record per row of one field per column.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -115,10 +116,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::vector<int>& columns : {runColumns(rows, settings), all}) {
         std::string table = formatTable(rows, columns);
         if (steersATerminal(table)) fail("the table steers a terminal", table);
-        // The rows under the two heading lines, then the key after a blank line.
-        size_t lines = 0, keyAt = table.find("\n\n");
-        for (char c : table.substr(0, keyAt == std::string::npos ? table.size() : keyAt + 1)) lines += c == '\n';
-        if (lines != rows.size() + 2) fail("the table has a line too many or too few", table);
+        // Blocks of the rows under their two heading lines (a wide table
+        // goes on in another block, the heading's first line starting with
+        // "motor"), then after a blank line the key.
+        size_t keyAt = std::min(table.find("\n\nproblems:"), table.find("\n\nnotes:"));
+        std::string body = table.substr(0, keyAt == std::string::npos ? table.size() : keyAt + 1);
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < body.size();) {
+            size_t end = body.find('\n', start);
+            lines.push_back(body.substr(start, end - start));
+            start = end == std::string::npos ? body.size() : end + 1;
+        }
+        // Each block: its heading, its units line unless no column of the
+        // block has a unit, a line a row; a blank line before the next.
+        size_t at = 0, blocks = 0;
+        while (at < lines.size()) {
+            size_t end = at;
+            while (end < lines.size() && !lines[end].empty()) ++end;
+            const size_t count = end - at;
+            if (count != rows.size() + 1 && count != rows.size() + 2)
+                fail("a block of the table has a line too many or too few", table);
+            if (lines[at].rfind("motor", 0) != 0) fail("a block of the table starts without its heading", table);
+            ++blocks;
+            at = end + 1;
+        }
+        if (blocks == 0) fail("the table is empty", table);
         std::string csv = formatCsv(rows, columns, csvToFile);
         if (!csvShape(csv, rows.size() + 1, columns.size())) fail("the CSV does not read back", csv);
     }

@@ -367,12 +367,14 @@ std::string parseErrorText(rapidjson::ParseErrorCode code) {
     }
 }
 
-// Only letters and digits, letters in lower case: "AMW K-475" -> "amwk475".
+// Only letters and digits, ASCII letters in lower case, letters beyond ASCII
+// as they are: "AMW K-475" -> "amwk475".
 std::string nameKey(const std::string& text) {
     std::string key;
     for (char c : text) {
         if (c >= 'A' && c <= 'Z') key += static_cast<char>(c - 'A' + 'a');
         else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key += c;
+        else if (static_cast<unsigned char>(c) >= 0x80) key += c;  // letters beyond ASCII, as they are
     }
     return key;
 }
