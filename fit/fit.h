@@ -451,8 +451,37 @@ constexpr double wideBand = 0.10;
 // climbs differ in shape.
 constexpr double roughAscent = 0.02;
 
-// Measured altitude (points) and simulated (a line) over the model's time,
-// 640 x 480, 16 colours, in a memory image; null without memory.
+// ---- the chart ----
+//
+// 640 x 480, 16 colours, over the model's clock (time after ignition): the
+// log's altitude above the pad as points and the model's as a line; the
+// lift-off (the model's time of the log's lift-off height) and the motor's
+// burnout as dashed upright lines; each apogee as a cross with its figures;
+// the band of the apogee, the measured one +-altimeterError %, which gives
+// the value's band, as a strip behind the apogees (the legend names the
+// band's values); for a log in ft or kft a second axis in ft on the right.
+// Under the plot, with a log, a strip of log minus model in m over the
+// samples the ascent RMS covers (with --descent, every sample from lift-off
+// the model has flown). The title holds the log's file name (printable ASCII,
+// '?' for other characters, cut with "..." to fit). Labels take the first
+// of their places in which they cover no curve, mark or other label.
+
+// Where the chart puts its plots, in pixels, and their scales.
+struct FitChartAxes {
+    int left, right, top, bottom;  // the altitude plot
+    double timeEnd, timeStep;      // s at `right` (0 at `left`); between grid lines
+    double heightTop, heightStep;  // m above the pad at `top` (0 at `bottom`); between grid lines
+    bool feet;                     // the second axis in ft
+    bool strip;                    // the strip of log minus model (with a log)
+    int stripTop, stripBottom;
+    double stripRange;             // m of log minus model at stripTop, -stripRange at stripBottom
+};
+FitChartAxes fitChartAxes(const FitReport& report);
+
+// The time on the model's clock at which the motor burns out.
+double burnoutTime(const FitReport& report);
+
+// The chart in a memory image; null without memory.
 RasterImage* drawFitChart(const FitReport& report);
 
 // rkt-fit: 0 on a fit; 1 for a log without lift-off or apogee, an apogee out

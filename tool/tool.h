@@ -392,7 +392,8 @@ bool writeOutputFile(const std::string& path, const std::string& content, bool f
 constexpr int16_t chartWidth = 640, chartHeight = 480;
 
 // The slots of the 16 standard colours the charts use.
-constexpr int16_t chartBlack = 0, chartGrey = 7, chartDarkGrey = 8, chartLightGreen = 10, chartLightCyan = 11,
+constexpr int16_t chartBlack = 0, chartBlue = 1, chartGrey = 7, chartDarkGrey = 8, chartLightGreen = 10,
+                  chartLightCyan = 11,
                   chartLightRed = 12, chartLightMagenta = 13, chartYellow = 14, chartWhite = 15;
 
 // A memory image of `width` x `height` whose palette is the 16 standard
