@@ -147,6 +147,14 @@ struct FlightLog {
 // At most this many samples within 0.5 s (10,000 a second).
 constexpr size_t maxSamplesPerWindow = 5000;
 
+// Rows at the end of a log that no flight gives: up to maxSummaryRows last
+// rows, each jumping from the row before faster than maxLogRate, are the
+// summary an export appends (the RRC3's top and a closing row), not
+// samples. They are left out with a note naming their lines; more such rows
+// than that are not a summary, and the log is kept as written.
+constexpr double maxLogRate = 2000;  // m/s between neighbouring rows
+constexpr size_t maxSummaryRows = 3;
+
 // No flight of a model rocket logs beyond these, either side of 0: times in
 // s (more than a day) and altitudes in m, after the unit is applied.
 constexpr double maxLogTime = 1e5;
@@ -156,7 +164,8 @@ constexpr double maxLogAltitude = 1e6;
 // (platform/userfile.h's userTextProblem), on a text without a header row,
 // with fewer than two samples, with a field that is not a number, with a
 // time or an altitude beyond the limits above, with time going back, or
-// with more than maxSamplesPerWindow samples within 0.5 s; messages are
+// with more than maxSamplesPerWindow samples within 0.5 s (after the
+// summary rows are left out); messages are
 // "FILE:LINE: what" or "FILE: what". Lines end at LF, CR LF or a lone CR
 // (userTextLines).
 bool parseLog(const std::string& text, const std::string& fileName, const LogChoice& choice, FlightLog& log,
