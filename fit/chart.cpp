@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,7 +109,8 @@ bool clearAt(const Labels& labels, const Box& box) {
 void drawDashedUpright(RasterImage* image, int x, int y1, int y2, int16_t colour, const std::vector<Box>& labels) {
     for (int y = y1; y <= y2; ++y) {
         bool covered = false;
-        for (const Box& box : labels) covered = covered || (x >= box.left - 1 && x <= box.right + 1 && y >= box.top - 1 && y <= box.bottom + 1);
+        for (const Box& box : labels)
+            covered = covered || (x >= box.left - 1 && x <= box.right + 1 && y >= box.top - 1 && y <= box.bottom + 1);
         if (!covered && (y - y1) % 7 < 4) setPixel(image, static_cast<int16_t>(x), static_cast<int16_t>(y), colour);
     }
 }

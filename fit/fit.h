@@ -472,8 +472,9 @@ constexpr double roughAscent = 0.02;
 // Under the plot, with a log, a strip of log minus model in m over the
 // samples the ascent RMS covers (with --descent, every sample from lift-off
 // the model has flown). The title holds the log's file name (printable ASCII,
-// '?' for other characters, cut with "..." to fit). Labels take the first
-// of their places in which they cover no curve, mark or other label.
+// '?' for other characters, cut with "..." to fit). A label takes the first
+// of its places beside its mark in which it covers no curve, mark or other
+// label, else the free place nearest to the mark, with a line to it.
 
 // Where the chart puts its plots, in pixels, and their scales.
 struct FitChartAxes {

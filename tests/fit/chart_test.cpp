@@ -34,7 +34,8 @@ struct CavourFit {
         report.log = &log;
         EXPECT_TRUE(findFlightMarks(log, report.marks, error)) << error;
         report.measuredApogee = report.marks.apogee;
-        EXPECT_EQ(fitDrag(motors.front(), settings.figures, false, 0.5, report.measuredApogee, 1, report.fit), fitFound);
+        EXPECT_EQ(fitDrag(motors.front(), settings.figures, false, 0.5, report.measuredApogee, 1, report.fit),
+                  fitFound);
         RocketRows rows = rocketFor(motors.front(), figuresWithDrag(settings.figures, false, report.fit.value));
         flyTrajectory(rows, 1.5 * report.fit.model.t + 5, report.path);
         report.clockShift = timeAtHeight(report.path, report.marks.liftoffAltitude) - report.marks.liftoffTime;
@@ -128,8 +129,8 @@ TEST(FitChart, FeetGetASecondAxisOnlyForAFeetLog) {
         size_t end = metres.find('\n', at);
         std::string line = metres.substr(at, end - at);
         size_t comma = line.find(','), next = line.find(',', comma + 1);
-        feet += line.substr(0, comma) + "," + std::to_string(std::stod(line.substr(comma + 1, next - comma - 1)) / 0.3048) +
-                "\n";
+        double altitude = std::stod(line.substr(comma + 1, next - comma - 1));
+        feet += line.substr(0, comma) + "," + std::to_string(altitude / 0.3048) + "\n";
         at = end + 1;
     }
     for (bool inFeet : {false, true}) {
@@ -140,7 +141,8 @@ TEST(FitChart, FeetGetASecondAxisOnlyForAFeetLog) {
         const FitChartAxes axes = fitChartAxes(cavour.report);
         EXPECT_EQ(axes.feet, inFeet);
         int white = 0;
-        for (int x = axes.right + 2; x < image->width; ++x) white += countInColumn(image, x, axes.top, axes.bottom, chartWhite);
+        for (int x = axes.right + 2; x < image->width; ++x)
+            white += countInColumn(image, x, axes.top, axes.bottom, chartWhite);
         if (inFeet) {
             EXPECT_GT(white, 100);
             // 10,000 ft, at its height in m.

@@ -152,7 +152,8 @@ TEST(LogFormats, SummaryRowsAtTheEndAreLeftOutWithANote) {
         {"feet, and a top in metres that would change the unit", header + flight(0.3048) + "4.05,20000,60\n", 41,
          "line 43 left out", unitFeet},
         {"1,000 m/s is a flight's", header + flight(1) + "4.1,100,988\n4.2,0,1000\n", 43, "", unitMetres},
-        {"four absurd rows are no summary", header + flight(1) + "4.1,250,970\n4.2,0,1000\n4.3,250,970\n4.4,0,1000\n", 45,
+        {"four absurd rows are no summary",
+         header + flight(1) + "4.1,250,970\n4.2,0,1000\n4.3,250,970\n4.4,0,1000\n", 45,
          "", unitMetres},
     };
     for (const Case& c : cases) {
