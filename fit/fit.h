@@ -147,6 +147,14 @@ struct FlightLog {
 // At most this many samples within 0.5 s (10,000 a second).
 constexpr size_t maxSamplesPerWindow = 5000;
 
+// Rows at the end of a log that no flight gives: up to maxSummaryRows last
+// rows, each jumping from the row before faster than maxLogRate, are the
+// summary an export appends (the RRC3's top and a closing row), not
+// samples. They are left out with a note naming their lines; more such rows
+// than that are not a summary, and the log is kept as written.
+constexpr double maxLogRate = 2000;  // m/s between neighbouring rows
+constexpr size_t maxSummaryRows = 3;
+
 // No flight of a model rocket logs beyond these, either side of 0: times in
 // s (more than a day) and altitudes in m, after the unit is applied.
 constexpr double maxLogTime = 1e5;
@@ -156,7 +164,8 @@ constexpr double maxLogAltitude = 1e6;
 // (platform/userfile.h's userTextProblem), on a text without a header row,
 // with fewer than two samples, with a field that is not a number, with a
 // time or an altitude beyond the limits above, with time going back, or
-// with more than maxSamplesPerWindow samples within 0.5 s; messages are
+// with more than maxSamplesPerWindow samples within 0.5 s (after the
+// summary rows are left out); messages are
 // "FILE:LINE: what" or "FILE: what". Lines end at LF, CR LF or a lone CR
 // (userTextLines).
 bool parseLog(const std::string& text, const std::string& fileName, const LogChoice& choice, FlightLog& log,
@@ -471,8 +480,38 @@ constexpr double wideBand = 0.10;
 // climbs differ in shape.
 constexpr double roughAscent = 0.02;
 
-// Measured altitude (points) and simulated (a line) over the model's time,
-// 640 x 480, 16 colours, in a memory image; null without memory.
+// ---- the chart ----
+//
+// 640 x 480, 16 colours, over the model's clock (time after ignition): the
+// log's altitude above the pad as points and the model's as a line; the
+// lift-off (the model's time of the log's lift-off height) and the motor's
+// burnout as dashed upright lines; each apogee as a cross with its figures;
+// the band of the apogee, the measured one +-altimeterError %, which gives
+// the value's band, as a strip behind the apogees (the legend names the
+// band's values); for a log in ft or kft a second axis in ft on the right.
+// Under the plot, with a log, a strip of log minus model in m over the
+// samples the ascent RMS covers (with --descent, every sample from lift-off
+// the model has flown). The title holds the log's file name (printable ASCII,
+// '?' for other characters, cut with "..." to fit). A label takes the first
+// of its places beside its mark in which it covers no curve, mark or other
+// label, else the free place nearest to the mark, with a line to it.
+
+// Where the chart puts its plots, in pixels, and their scales.
+struct FitChartAxes {
+    int left, right, top, bottom;  // the altitude plot
+    double timeEnd, timeStep;      // s at `right` (0 at `left`); between grid lines
+    double heightTop, heightStep;  // m above the pad at `top` (0 at `bottom`); between grid lines
+    bool feet;                     // the second axis in ft
+    bool strip;                    // the strip of log minus model (with a log)
+    int stripTop, stripBottom;
+    double stripRange;             // m of log minus model at stripTop, -stripRange at stripBottom
+};
+FitChartAxes fitChartAxes(const FitReport& report);
+
+// The time on the model's clock at which the motor burns out.
+double burnoutTime(const FitReport& report);
+
+// The chart in a memory image; null without memory.
 RasterImage* drawFitChart(const FitReport& report);
 
 // rkt-fit: 0 on a fit; 1 for a log without lift-off or apogee, an apogee out

@@ -392,6 +392,18 @@ LengthUnit unitFromPressure(const std::vector<double>& altitude, const std::vect
     return unitUnknown;
 }
 
+// The samples before the summary rows at the end of a log (all of them
+// without such rows): up to maxSummaryRows last rows, each jumping from the
+// one before faster than maxLogRate, altitudes times `metres` and times
+// times `seconds`.
+size_t samplesBeforeSummary(const std::vector<double>& t, const std::vector<double>& h, double metres, double seconds) {
+    size_t keep = t.size();
+    while (keep > 2 && t.size() - keep <= maxSummaryRows &&
+           std::fabs(h[keep - 1] - h[keep - 2]) * metres > maxLogRate * (t[keep - 1] - t[keep - 2]) * seconds)
+        --keep;
+    return t.size() - keep <= maxSummaryRows ? keep : t.size();
+}
+
 double secondsPer(TimeUnit unit) {
     switch (unit) {
         case timeMilliseconds: return 0.001;
@@ -676,7 +688,12 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
         log.format = "Entacore AIM";
     }
     if (log.unit == unitUnknown && pressureUsable) {
-        log.unit = unitFromPressure(log.h, pressure);
+        // Without the summary rows, even were they feet, and the clock
+        // seconds: both make their jumps smaller.
+        const size_t rows = samplesBeforeSummary(log.t, log.h, metresPer(unitFeet), 1);
+        log.unit = unitFromPressure(
+            std::vector<double>(log.h.begin(), log.h.begin() + static_cast<std::ptrdiff_t>(rows)),
+            std::vector<double>(pressure.begin(), pressure.begin() + static_cast<std::ptrdiff_t>(rows)));
         log.unitReason = "the pressure column " + quotedText(names[header.pressureColumn]);
     }
     if (log.unit == unitUnknown) {
@@ -723,6 +740,23 @@ bool parseLog(const std::string& text, const std::string& fileName, const LogCho
         if (!(std::fabs(log.h[i]) <= maxLogAltitude))
             return fail(lineNumber, "altitude " + rowField(header.altitudeColumn) + " " + unitSymbol(log.unit) +
                                         " is beyond " + limitText(maxLogAltitude) + " m");
+    }
+
+    // The summary rows an export appends: the last rows, each faster than
+    // any flight from the row before.
+    const size_t keep = samplesBeforeSummary(log.t, log.h, 1, 1);
+    if (keep < log.t.size()) {
+        const size_t dropped = log.t.size() - keep;
+        std::string lineList;
+        for (size_t i = keep; i < log.t.size(); ++i)
+            lineList += (i == keep ? "" : i + 1 == log.t.size() ? " and " : ", ") + std::to_string(sampleLines[i]);
+        log.notes.push_back((dropped == 1 ? "line " + lineList + " left out, a summary: it jumps"
+                                          : "lines " + lineList + " left out, a summary: each jumps") +
+                            " over " + limitText(maxLogRate) + " m/s from the row before");
+        log.t.resize(keep);
+        log.h.resize(keep);
+        if (!log.pressure.empty()) log.pressure.resize(keep);
+        if (!log.temperature.empty()) log.temperature.resize(keep);
     }
 
     // The running median's window stays small for any altimeter's rate.

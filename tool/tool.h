@@ -447,8 +447,8 @@ std::string outputFileError(const std::string& path, const ReplaceFile& replacem
 constexpr int16_t chartWidth = 640, chartHeight = 480;
 
 // The colour slots (raster.h) the charts use, by the names they know them by.
-constexpr int16_t chartBlack = colourBlack, chartGrey = colourGrey, chartDarkGrey = colourDarkGrey,
-                  chartLightGreen = colourGreen, chartLightCyan = colourCyan, chartLightRed = colourRed,
+constexpr int16_t chartBlack = colourBlack, chartBlue = colourDarkBlue, chartGrey = colourGrey,
+                  chartDarkGrey = colourDarkGrey, chartLightGreen = colourGreen, chartLightCyan = colourCyan, chartLightRed = colourRed,
                   chartLightMagenta = colourMagenta, chartYellow = colourYellow, chartWhite = colourWhite;
 
 // A memory image of `width` x `height` whose palette is the 16 standard

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +122,57 @@ TEST(LogFormats, BadLogsAreRefusedWithWhatWasFound) {
     }
 }
 
+TEST(LogFormats, SummaryRowsAtTheEndAreLeftOutWithANote) {
+    // A climb to 300 m at 10 samples/s, its pressure by the standard
+    // atmosphere from 1000 hPa, and a fall back at 150 m/s.
+    auto hpa = [](double metres) { return 1000 * std::pow(1 - metres / 44330.8, 1 / 0.190263); };
+    auto flight = [&](double perUnit) {
+        std::string text;
+        for (int i = 0; i <= 40; ++i) {
+            double metres = i <= 20 ? 15.0 * i : 300 - 15.0 * (i - 20);
+            text += std::to_string(0.1 * i) + "," + std::to_string(metres / perUnit) + "," +
+                    std::to_string(hpa(metres)) + "\n";
+        }
+        return text;
+    };
+    const std::string header = "time,altitude,pressure\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t samples;
+        const char* note;  // "" for none
+        LengthUnit unit;
+    };
+    const Case cases[] = {
+        {"the RRC3's two closing rows", header + flight(1) + "4.05,10700.59,191.25\n4.10,-2490.5,1158.7\n", 41,
+         "lines 43 and 44 left out, a summary: each jumps over 2000 m/s from the row before", unitMetres},
+        {"one row at the same time", header + flight(1) + "4.0,650,930\n", 41, "line 43 left out, a summary: it jumps",
+         unitMetres},
+        // With the row the pressure would say metres; without it, feet.
+        {"feet, and a top in metres that would change the unit", header + flight(0.3048) + "4.05,20000,60\n", 41,
+         "line 43 left out", unitFeet},
+        {"1,000 m/s is a flight's", header + flight(1) + "4.1,100,988\n4.2,0,1000\n", 43, "", unitMetres},
+        {"four absurd rows are no summary",
+         header + flight(1) + "4.1,250,970\n4.2,0,1000\n4.3,250,970\n4.4,0,1000\n", 45,
+         "", unitMetres},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlightLog log;
+        std::string error;
+        ASSERT_TRUE(parseLog(c.text, "log.csv", LogChoice{}, log, error)) << error;
+        EXPECT_EQ(log.t.size(), c.samples);
+        EXPECT_EQ(log.pressure.size(), c.samples);
+        EXPECT_EQ(log.unit, c.unit);
+        if (*c.note == '\0') {
+            EXPECT_TRUE(log.notes.empty()) << log.notes.front();
+        } else {
+            ASSERT_EQ(log.notes.size(), 1u);
+            EXPECT_EQ(log.notes[0].find(c.note), 0u) << log.notes[0];
+        }
+    }
+}
+
 TEST(LogFile, OnlyRegularFilesUpTo16MiBAreRead) {
     std::string folder = makeTempFolder("fit-log");
     ASSERT_FALSE(folder.empty());
@@ -226,6 +278,8 @@ TEST(RealFlights, EveryLogGivesItsLiftoffAndApogee) {
         ASSERT_TRUE(parseLog(text, flight.file, LogChoice{}, log, error)) << error;
         EXPECT_EQ(log.altitudeName, flight.altitudeName);
         EXPECT_EQ(log.unit, unitMetres);
+        // The RRC3 export's two closing rows are no samples.
+        EXPECT_EQ(log.notes.size(), std::string(flight.file) == "juno3_RRC3.csv" ? 1u : 0u);
         ASSERT_TRUE(findFlightMarks(log, marks, error)) << error;
         EXPECT_NEAR(marks.liftoffTime, flight.liftoffTime, 1e-9);
         EXPECT_NEAR(marks.apogee, flight.apogee, 0.1);
