@@ -600,9 +600,9 @@ int runFit(int argc, char** argv) {
             printError(settings.logFile + ": " + error);
             return 1;
         }
-        fitDescent(rows, read, settings.drogueDiameter, settings.mainDiameter, descent);
+        fitDescent(rows, read, settings.drogueDiameter, settings.mainDiameter, dayAir, descent);
         report.fit.flights += descent.flights;
-        flyRecoveredTrajectory(rows, descent.recovery, report.path);
+        flyRecoveredTrajectory(rows, descent.recovery, dayAir, report.path);
         ++report.fit.flights;
         report.descent = &descent;
     }

@@ -171,10 +171,10 @@ double fallRate(const Trajectory& path, double top, double bottom) {
 
 }  // namespace
 
-void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Trajectory& path) {
+void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, const DayAir* dayAir, Trajectory& path) {
     path = Trajectory{};
     RocketFlights flights;
-    prepareFlights(flights, rows);
+    prepareFlights(flights, rows, dayAir);
     PathRecording recording{&path};
     FlightListener listener = stepListener(recordStep, &recording);
     Descent descent;
@@ -184,11 +184,11 @@ void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Tr
 }
 
 void fitDescent(const RocketRows& rows, const LogDescent& log, double drogueDiameter, double mainDiameter,
-                DescentFit& fit) {
+                const DayAir* dayAir, DescentFit& fit) {
     fit = DescentFit{log, none, none, none, none, none, none, Recovery{}, 0};
     if (log.devices == 0) {
         Trajectory path;
-        flyRecoveredTrajectory(rows, fit.recovery, path);
+        flyRecoveredTrajectory(rows, fit.recovery, dayAir, path);
         ++fit.flights;
         fit.modelFirstRate = fallRate(path, log.firstTop, log.firstBottom);
         return;
@@ -210,7 +210,7 @@ void fitDescent(const RocketRows& rows, const LogDescent& log, double drogueDiam
     // Each device's area scaled by the square of the model's rate over the
     // log's until they agree within 0.1 %, the drogue's first.
     for (int round = 0; round < 8; ++round) {
-        flyRecoveredTrajectory(rows, recovery, path);
+        flyRecoveredTrajectory(rows, recovery, dayAir, path);
         ++fit.flights;
         fit.modelFirstRate = fallRate(path, log.firstTop, log.firstBottom);
         double r1 = fit.modelFirstRate / log.firstRate;

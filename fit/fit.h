@@ -324,12 +324,15 @@ struct DescentFit {
 
 // Fits the devices' drag areas to the rates (a few flights each); with no
 // device the model falls as it is. `drogueDiameter`, `mainDiameter` in mm
-// (NaN: none) give the Cd.
+// (NaN: none) give the Cd. The flights fly in `dayAir` (null: the standard
+// atmosphere), as the ascent's fit does.
 void fitDescent(const RocketRows& rows, const LogDescent& log, double drogueDiameter, double mainDiameter,
-                DescentFit& fit);
+                const DayAir* dayAir, DescentFit& fit);
 
-// The model's way down with `recovery`: every step's start until the end.
-void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, Trajectory& path);
+// The model's way down with `recovery` in `dayAir` (null: the standard
+// atmosphere): every step's start until the end.
+void flyRecoveredTrajectory(const RocketRows& rows, const Recovery& recovery, const DayAir* dayAir,
+                            Trajectory& path);
 
 // ---- the prediction band (fit/spread.cpp) ----
 //

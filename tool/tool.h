@@ -448,8 +448,9 @@ constexpr int16_t chartWidth = 640, chartHeight = 480;
 
 // The colour slots (raster.h) the charts use, by the names they know them by.
 constexpr int16_t chartBlack = colourBlack, chartBlue = colourDarkBlue, chartGrey = colourGrey,
-                  chartDarkGrey = colourDarkGrey, chartLightGreen = colourGreen, chartLightCyan = colourCyan, chartLightRed = colourRed,
-                  chartLightMagenta = colourMagenta, chartYellow = colourYellow, chartWhite = colourWhite;
+                  chartDarkGrey = colourDarkGrey, chartLightGreen = colourGreen, chartLightCyan = colourCyan,
+                  chartLightRed = colourRed, chartLightMagenta = colourMagenta, chartYellow = colourYellow,
+                  chartWhite = colourWhite;
 
 // A memory image of `width` x `height` whose palette is the 16 standard
 // colours in their slots, every pixel chartBlack; null without memory.

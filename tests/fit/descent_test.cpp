@@ -62,7 +62,7 @@ TEST(FitDescent, PrometheusDrogueAndMain) {
     EXPECT_TRUE(descent.landed);
 
     DescentFit fit;
-    fitDescent(flight.rows, descent, 900, 3000, fit);
+    fitDescent(flight.rows, descent, 900, 3000, nullptr, fit);
     EXPECT_NEAR(fit.modelFirstRate / descent.firstRate, 1, 0.002);
     EXPECT_NEAR(fit.modelSecondRate / descent.secondRate, 1, 0.002);
     EXPECT_GT(fit.firstArea, 0);
@@ -72,12 +72,31 @@ TEST(FitDescent, PrometheusDrogueAndMain) {
     // The model with that recovery lands when the log does (both clocks start
     // at ignition within a few tenths of a second).
     Trajectory path;
-    flyRecoveredTrajectory(flight.rows, fit.recovery, path);
+    flyRecoveredTrajectory(flight.rows, fit.recovery, nullptr, path);
     EXPECT_NEAR(path.t.back(), descent.landingTime, 3);
     for (double t : {60.0, 120.0, 170.0, 200.0})
         EXPECT_NEAR(heightAtTime(path, t), heightAtTime(Trajectory{flight.log.t, flight.log.h, {}}, t) - flight.marks.padLevel,
                     60)
             << "at " << t << " s";
+}
+
+// In the log's own air (its pad's 34.0 C and 864.3 hPa) with the Cd fitted
+// in that air, the way down flies in the same air as the way up: the model's
+// apogee is the log's, and the rates are met as in the standard air.
+TEST(FitDescent, TheWayDownFliesInTheAirOfTheFit) {
+    Flight flight;
+    load("prometheus_2022_TeleMetrum.csv", "Cesaroni_7579M1520-P.eng", 139.7, 13.93, 0.3078, 1401, flight);
+    LogDescent descent;
+    std::string error;
+    ASSERT_TRUE(readLogDescent(flight.log, flight.marks, descent, error)) << error;
+    const DayAir air{34.0, 864.3, 0};
+    DescentFit fit;
+    fitDescent(flight.rows, descent, 900, 3000, &air, fit);
+    EXPECT_NEAR(fit.modelFirstRate / descent.firstRate, 1, 0.002);
+    EXPECT_NEAR(fit.modelSecondRate / descent.secondRate, 1, 0.002);
+    Trajectory path;
+    flyRecoveredTrajectory(flight.rows, fit.recovery, &air, path);
+    EXPECT_NEAR(path.apogee.h, flight.marks.apogee, 0.005 * flight.marks.apogee);
 }
 
 TEST(FitDescent, CavourFellWithoutADevice) {
@@ -89,7 +108,7 @@ TEST(FitDescent, CavourFellWithoutADevice) {
     EXPECT_EQ(descent.devices, 0);
     EXPECT_GT(descent.firstRate, ballisticRate);
     DescentFit fit;
-    fitDescent(flight.rows, descent, std::nan(""), std::nan(""), fit);
+    fitDescent(flight.rows, descent, std::nan(""), std::nan(""), nullptr, fit);
     EXPECT_EQ(fit.recovery.deviceCount, 0);
     EXPECT_TRUE(std::isnan(fit.firstArea));
 }
