@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "platform/program.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int answer(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startOnSystem(&argc, &argv);
     startProgram("rkt", 1);
     // Exactly one of these two arguments answers and touches no file.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(usage);

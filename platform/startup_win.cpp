@@ -1,0 +1,95 @@
+// The system's side of a program's start on Windows: UTF-8 arguments, the
+// console's output code page, and the wait at the end in a console of the
+// program's own.
+#include "platform/startup.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+
+namespace {
+
+UINT savedOutputPage = 0;  // 0: nothing to put back
+
+std::vector<std::string> argumentText;
+std::vector<char*> argumentPointers;
+
+void restoreOutputPage() {
+    if (savedOutputPage != 0) SetConsoleOutputCP(savedOutputPage);
+}
+
+// Wine runs programs in the Unix terminal it was started from, a console
+// that no window closes with.
+bool underWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool consoleIsOursAlone() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1 && !underWine();
+}
+
+void waitForKey() {
+    HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output != INVALID_HANDLE_VALUE && input != INVALID_HANDLE_VALUE) {
+        static const wchar_t message[] = L"\r\nPress any key to close this window.\r\n";
+        DWORD written = 0;
+        WriteConsoleW(output, message, static_cast<DWORD>(sizeof message / sizeof message[0] - 1), &written,
+                      nullptr);
+        SetConsoleMode(input, ENABLE_EXTENDED_FLAGS);
+        FlushConsoleInputBuffer(input);
+        for (;;) {
+            INPUT_RECORD record;
+            DWORD read = 0;
+            if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) break;
+            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+        }
+    }
+    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+    if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+}
+
+std::string utf8(const wchar_t* text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(static_cast<size_t>(length - 1));
+    return out;
+}
+
+}  // namespace
+
+bool argumentsOfCommandLine(const wchar_t* line, std::vector<std::string>& arguments) {
+    arguments.clear();
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(line, &count);
+    if (split == nullptr) return false;
+    for (int i = 0; i < count; ++i) arguments.push_back(utf8(split[i]));
+    LocalFree(split);
+    return true;
+}
+
+void startOnSystem(int* argc, char*** argv) {
+    // Registered first, so that it runs after every other exit handler: the
+    // files are in place and the terminal restored when the key is asked for.
+    if (consoleIsOursAlone()) std::atexit(waitForKey);
+
+    if (GetACP() != CP_UTF8 && argumentsOfCommandLine(GetCommandLineW(), argumentText) &&
+        static_cast<int>(argumentText.size()) == *argc) {
+        for (std::string& argument : argumentText) argumentPointers.push_back(argument.data());
+        argumentPointers.push_back(nullptr);
+        *argv = argumentPointers.data();
+    }
+
+    UINT page = GetConsoleOutputCP();
+    if (page != 0 && page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        savedOutputPage = page;
+        std::atexit(restoreOutputPage);
+    }
+}
