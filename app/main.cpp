@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "platform/program.h"
 #include "platform/startup.h"
+#include "platform/systemtext.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const char usage[] =
     "missing or malformed rkt.par; 1 when Esc ended it or a chart file could\n"
     "not be written; 130 after Ctrl-C.\n"
     "\n"
-    "The parameter file and the rest: man rkt (rkt(1)).\n";
+    "The parameter file and the rest: " SYSTEM_MANUAL("rkt") ".\n";
 
 // Prints the text and ends: 0, or 1 when standard output refused it.
 int answer(const char* text) {

@@ -23,6 +23,11 @@
 
 void startOnSystem(int* argc, char*** argv);
 
+// A line (UTF-8, without its end) shown above "Press any key to close this
+// window." when the program ends in a console of its own; never shown
+// otherwise, and nowhere on POSIX. The text must outlive the program.
+void noteAtClose(const char* line);
+
 // The arguments of a Windows command line, as CommandLineToArgvW splits it,
 // each converted to UTF-8 (what startOnSystem uses on an older Windows).
 // False when the line cannot be split. Everywhere but Windows: false.

@@ -3,4 +3,6 @@
 
 void startOnSystem(int*, char***) {}
 
+void noteAtClose(const char*) {}
+
 bool argumentsOfCommandLine(const wchar_t*, std::vector<std::string>&) { return false; }

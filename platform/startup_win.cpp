@@ -11,6 +11,7 @@
 namespace {
 
 UINT savedOutputPage = 0;  // 0: nothing to put back
+const char* closingNote = nullptr;
 
 std::vector<std::string> argumentText;
 std::vector<char*> argumentPointers;
@@ -31,16 +32,35 @@ bool consoleIsOursAlone() {
     return GetConsoleProcessList(processes, 2) == 1 && !underWine();
 }
 
+std::string utf8(const wchar_t* text) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(static_cast<size_t>(length - 1));
+    return out;
+}
+
+std::wstring wide(const char* text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring out(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), length);
+    out.resize(static_cast<size_t>(length - 1));
+    return out;
+}
+
 void waitForKey() {
     HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
     if (output != INVALID_HANDLE_VALUE && input != INVALID_HANDLE_VALUE) {
-        static const wchar_t message[] = L"\r\nPress any key to close this window.\r\n";
+        std::wstring message = L"\r\n";
+        if (closingNote != nullptr) message += wide(closingNote) + L"\r\n";
+        message += L"Press any key to close this window.\r\n";
         DWORD written = 0;
-        WriteConsoleW(output, message, static_cast<DWORD>(sizeof message / sizeof message[0] - 1), &written,
-                      nullptr);
+        WriteConsoleW(output, message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
         SetConsoleMode(input, ENABLE_EXTENDED_FLAGS);
         FlushConsoleInputBuffer(input);
         for (;;) {
@@ -54,15 +74,6 @@ void waitForKey() {
     if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
 }
 
-std::string utf8(const wchar_t* text) {
-    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string();
-    std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
-    out.resize(static_cast<size_t>(length - 1));
-    return out;
-}
-
 }  // namespace
 
 bool argumentsOfCommandLine(const wchar_t* line, std::vector<std::string>& arguments) {
@@ -74,6 +85,8 @@ bool argumentsOfCommandLine(const wchar_t* line, std::vector<std::string>& argum
     LocalFree(split);
     return true;
 }
+
+void noteAtClose(const char* line) { closingNote = line; }
 
 void startOnSystem(int* argc, char*** argv) {
     // Registered first, so that it runs after every other exit handler: the
