@@ -31,19 +31,6 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-// A word for a shell: as it is when it holds only plain characters, else in
-// single quotes.
-std::string shellWord(const std::string& word) {
-    bool plain = !word.empty();
-    for (unsigned char c : word) {
-        plain = plain && (std::isalnum(c) || std::string("_./-+=,:@%").find(static_cast<char>(c)) != std::string::npos);
-    }
-    if (plain) return word;
-    std::string out = "'";
-    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 std::string optionWords(const char* name, const std::string& value) {
     return std::string("--") + name + " " + shellWord(value);
 }
