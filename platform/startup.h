@@ -9,11 +9,12 @@
 //    converted, so that C:\Users\Jiří\... reaches the program whole.
 //  - the console's output code page is UTF-8 while the program runs, so
 //    that the UTF-8 it writes shows as written, and is put back at the exit.
-//  - when the console is the program's alone (it was started from Explorer
-//    with a double-click, and the window closes when it ends), the program
-//    ends with "Press any key to close this window." and waits for a key,
-//    so that what it said can be read. Started from cmd, PowerShell or a
-//    script, or under Wine, it never waits.
+//  - when the console is the program's alone and its standard input and
+//    output are that console (it was started from Explorer with a
+//    double-click, and the window closes when it ends), the program ends
+//    with "Press any key to close this window." and waits for a key, so
+//    that what it said can be read. Started from cmd, PowerShell or a
+//    script, with its streams redirected, or under Wine, it never waits.
 // Nothing here prints until the exit, and nothing fails: what the system
 // refuses is left as it was.
 #pragma once

@@ -3,6 +3,8 @@
 // program's own.
 #include "platform/startup.h"
 
+#include "platform/terminal.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -27,9 +29,15 @@ bool underWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// A console of the program's own, its standard input and output still the
+// console's: a window Explorer opened for it. A program started from a
+// console, a script, or with its streams taken by another program, is not
+// kept waiting.
 bool consoleIsOursAlone() {
     DWORD processes[2];
-    return GetConsoleProcessList(processes, 2) == 1 && !underWine();
+    DWORD mode = 0;
+    return GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+           GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && !underWine();
 }
 
 std::string utf8(const wchar_t* text) {
@@ -100,9 +108,15 @@ void startOnSystem(int* argc, char*** argv) {
         *argv = argumentPointers.data();
     }
 
+    // Standard output a console: the terminal's state takes the code page
+    // with the rest and gives it back on every way out (terminal.h). Else
+    // (output to a file, messages to the console) it is done here, at the
+    // exit and on Ctrl-C alike.
+    if (terminalOutputIsTty()) return;
     UINT page = GetConsoleOutputCP();
     if (page != 0 && page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
         savedOutputPage = page;
         std::atexit(restoreOutputPage);
+        terminalAtSignal(restoreOutputPage);
     }
 }
