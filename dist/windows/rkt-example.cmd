@@ -1,6 +1,6 @@
+@rem Flies the example rocket of examples\ in the folder example\ beside this
+@rem file and shows its three charts: a key goes on at each, Esc ends the run.
 @echo off
-rem Flies the example rocket of examples\ in the folder example\ beside this
-rem file and shows its three charts: a key goes on at each, Esc ends the run.
 setlocal
 set "here=%~dp0"
 if not exist "%here%example" mkdir "%here%example"
