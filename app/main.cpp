@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "platform/program.h"
+#include "platform/startup.h"
+#include "platform/systemtext.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ const char usage[] =
     "files (each named on standard error) or standard output could not be\n"
     "written; 130 after Ctrl-C.\n"
     "\n"
-    "The parameter file and the rest: man rkt (rkt(1)).\n";
+    "The parameter file and the rest: " SYSTEM_MANUAL("rkt") ".\n";
 
 // Prints the text and ends: 0, or 1 with a message when standard output
 // refused it.
@@ -42,6 +44,7 @@ int answer(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startOnSystem(&argc, &argv);
     startProgram("rkt", 1);
     // Exactly one of these two arguments answers and touches no file.
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return answer(usage);

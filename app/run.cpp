@@ -107,6 +107,9 @@ void chartFileFailedLater(const char* fileName, int error) { fileNotWritten(file
 int runProgram() {
     if (!readParameterFile("rkt.par")) {
         std::fputs("Parametricky soubor chybi nebo je chybny.\n", stderr);
+        if (!userFileIsRegular("rkt.par"))
+            noteAtClose("There is no rkt.par in this folder: rkt-example.cmd beside rkt.exe flies the "
+                        "example, and rkt-par writes an rkt.par (doc\\rkt-par.txt).");
         std::fflush(stderr);
         return 0;
     }

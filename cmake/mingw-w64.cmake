@@ -18,8 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # binmode.o opens every file, standard output included, in binary mode: the
 # bytes written and read are the same as on POSIX ("\n" stays "\n").
+# No link time in the programs' headers: the same sources give the same bytes.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-static -static-libgcc -static-libstdc++ /usr/${RKT_MINGW_PREFIX}/lib/binmode.o")
-# Programs of the build (the font generator, the tests) run under Wine, with
-# a Wine prefix of the build folder's own.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all wine)
+    "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp /usr/${RKT_MINGW_PREFIX}/lib/binmode.o")
+# Programs of the build (the font generator, the tests) run under Wine, in
+# the checkout's one Wine prefix (scripts/wine).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine)

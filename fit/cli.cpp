@@ -12,6 +12,7 @@
 #include "platform/program.h"
 #include "platform/safefile.h"
 #include "platform/threads.h"
+#include "platform/systemtext.h"
 
 const char* const fitHelpText =
     "Usage: rkt-fit (--motor-file FILE [--motor NAME] | --motor NAME)\n"
@@ -101,8 +102,8 @@ const char* const fitHelpText =
     "\n"
     "Example, the TeleMetrum log of a 139.7 mm rocket on a Cesaroni M1520, in the\n"
     "source tree:\n"
-    "  rkt-fit --motor-file tests/fit/flights/Cesaroni_7579M1520-P.eng \\\n"
-    "          --diameter 139.7 --dry-mass 13.93 --site-altitude 1401 \\\n"
+    "  rkt-fit --motor-file tests/fit/flights/Cesaroni_7579M1520-P.eng" SYSTEM_LINE_GOES_ON "\n"
+    "          --diameter 139.7 --dry-mass 13.93 --site-altitude 1401" SYSTEM_LINE_GOES_ON "\n"
     "          --chart fit.gif tests/fit/flights/prometheus_2022_TeleMetrum.csv\n"
     "\n"
     "Exit status: 0 on a fit; 1 when the log shows no lift-off or no apogee, the\n"

@@ -7,6 +7,8 @@
 #include "fit/fit.h"
 #include "tool/tool.h"
 
+#include "platform/systemtext.h"
+
 const char* const fitCsvHeader =
     "log,samples,pad_level_m,liftoff_log_s,liftoff_height_m,model_liftoff_s,apogee_m,apogee_s,drag,value,"
     "band_low,band_high,band_low_open,band_high_open,altimeter_error_pct,model_apogee_m,model_apogee_s,"
@@ -27,19 +29,6 @@ std::string format(const char* pattern, ...) {
     if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
     va_end(again);
     return text;
-}
-
-// A word for a shell: as it is when it holds only plain characters, else in
-// single quotes.
-std::string shellWord(const std::string& word) {
-    bool plain = !word.empty();
-    for (unsigned char c : word) {
-        plain = plain && (std::isalnum(c) || std::string("_./-+=,:@%").find(static_cast<char>(c)) != std::string::npos);
-    }
-    if (plain) return word;
-    std::string out = "'";
-    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 std::string optionWords(const char* name, const std::string& value) {
@@ -71,7 +60,7 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
     for (const std::string& word : words) {
         std::string safe = terminalText(word);
         if (line.size() + 1 + safe.size() > 76 && line.size() > indent.size()) {
-            out += " \\\n" + indent + safe;
+            out += SYSTEM_LINE_GOES_ON "\n" + indent + safe;
             line = indent + safe;
         } else {
             out += " " + safe;

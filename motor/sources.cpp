@@ -2,21 +2,12 @@
 #include "motor/motor.h"
 #include "motor/text.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <map>
-#include <system_error>
+#include "platform/userfile.h"
 
-namespace fs = std::filesystem;
+#include <algorithm>
+#include <map>
 
 namespace {
-
-// Paths are UTF-8 with "/" between their parts, on Windows too.
-std::string pathText(const fs::path& path) {
-    std::u8string text = path.generic_u8string();
-    return std::string(text.begin(), text.end());
-}
-fs::path pathOf(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 bool looksLikeXml(const std::string& text) {
     size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -28,8 +19,14 @@ bool looksLikeXml(const std::string& text) {
     return false;
 }
 
-bool isMotorFileName(const fs::path& path) {
-    std::string extension = path.extension().string();
+// A name that ends in .eng or .rse, in any case, after something: ".eng"
+// alone is a hidden file's name, not a motor file's.
+bool isMotorFileName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= start) return false;
+    std::string extension = path.substr(dot);
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return extension == ".eng" || extension == ".rse";
@@ -37,12 +34,12 @@ bool isMotorFileName(const fs::path& path) {
 
 // Collects the motor files under `folder`. Sub-folders that cannot be listed
 // become problems; false only when `folder` itself cannot be listed.
-bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& files,
+bool listFolder(const std::string& folder, bool top, std::vector<std::string>& files,
                 std::vector<std::string>& problems, std::string& error) {
-    std::error_code code;
-    fs::directory_iterator it(folder, code);
-    if (code) {
-        std::string message = pathText(folder) + ": " + code.message();
+    std::vector<UserFolderEntry> entries;
+    std::string reason;
+    if (!listUserFolder(folder.c_str(), entries, reason)) {
+        std::string message = folder + ": " + reason;
         if (top) {
             error = message;
             return false;
@@ -50,20 +47,17 @@ bool listFolder(const fs::path& folder, bool top, std::vector<std::string>& file
         problems.push_back(message);
         return true;
     }
-    for (; it != fs::directory_iterator(); it.increment(code)) {
-        if (code) break;
-        const fs::directory_entry& entry = *it;
-        std::error_code statusCode;
+    for (const UserFolderEntry& entry : entries) {
         // Links to folders are not followed: no loops, no folder twice.
-        if (entry.is_directory(statusCode) && !entry.is_symlink(statusCode)) {
-            listFolder(entry.path(), false, files, problems, error);
-        } else if (isMotorFileName(entry.path()) && !entry.is_directory(statusCode)) {
+        if (entry.folder && !entry.link) {
+            listFolder(entry.path, false, files, problems, error);
+        } else if (isMotorFileName(entry.path) && !entry.folder) {
             // What it is is checked once it is open: a device, a FIFO or a
             // dangling link becomes a problem of its own.
-            files.push_back(pathText(entry.path()));
+            files.push_back(entry.path);
         }
     }
-    if (code) problems.push_back(pathText(folder) + ": " + code.message());
+    if (!reason.empty()) problems.push_back(folder + ": " + reason);
     return true;
 }
 
@@ -96,20 +90,16 @@ bool readMotorSources(const std::vector<std::string>& paths, MotorSources& sourc
     std::vector<std::string> files;
     bool anyFolder = false;
     for (const std::string& path : paths) {
-        std::error_code code;
-        fs::file_status status = fs::status(pathOf(path), code);
-        if (code || !fs::exists(status)) {
-            std::error_code linkCode;
-            bool dangling = fs::is_symlink(fs::symlink_status(pathOf(path), linkCode));
-            error = path + ": " +
-                    (dangling ? std::string("a link to a file that does not exist")
-                              : code ? code.message() : std::string("No such file or directory"));
+        bool folder = false;
+        std::string reason;
+        if (!userPathIsFolder(path.c_str(), &folder, reason)) {
+            error = path + ": " + reason;
             return false;
         }
-        if (fs::is_directory(status)) {
+        if (folder) {
             anyFolder = true;
             std::vector<std::string> found;
-            if (!listFolder(pathOf(path), true, found, sources.problems, error)) return false;
+            if (!listFolder(path, true, found, sources.problems, error)) return false;
             std::sort(found.begin(), found.end());
             files.insert(files.end(), found.begin(), found.end());
         } else {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/program.h"
+#include "platform/systemtext.h"
 #include "tool/tool.h"
 
 namespace {
@@ -59,7 +60,7 @@ const char* const helpText =
     "used: rkt burns the propellant linearly over the burn time.\n"
     "\n"
     "Example, from a motor file to charts:\n"
-    "  rkt-par --motor-file examples/example-motor.eng --diameter 24 \\\n"
+    "  rkt-par --motor-file examples/example-motor.eng --diameter 24" SYSTEM_LINE_GOES_ON "\n"
     "          --dry-mass 0.05 --cd 0.6 --output rkt.par\n"
     "  rkt\n"
     "\n"

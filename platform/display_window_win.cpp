@@ -1,9 +1,9 @@
 // The window backend (Windows): a plain Win32 window that draws the picture
 // scaled by the largest whole factor that fits the desktop's work area,
 // centred on black. Keys are the console's (0 or 0xE0 and the scan code for
-// cursor and function keys); closing the window counts as Esc, Ctrl-C gives
-// keyInterrupt as in the console. Bytes piped into standard input count as
-// keys too, until it ends.
+// cursor and function keys); closing the window, by its button or Alt+F4,
+// counts as Esc, Ctrl-C gives keyInterrupt as in the console. Bytes piped
+// into standard input count as keys too, until it ends.
 #include <windows.h>
 
 #include <cstring>
@@ -55,6 +55,8 @@ LRESULT CALLBACK windowEvent(HWND handle, UINT message, WPARAM w, LPARAM l) {
         case WM_CLOSE: window.readyCode = keyEscape; return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
+            // Alt+F4 is the system's: it closes the window as its button does.
+            if (message == WM_SYSKEYDOWN && w == VK_F4) break;
             if (int scan = virtualKeyScanCode(static_cast<unsigned>(w)); scan != 0 && window.readyCode < 0) {
                 window.readyCode = (l & (1 << 24)) != 0 ? 0xE0 : 0;
                 window.pendingCode = scan;

@@ -18,6 +18,9 @@
 //              end it takes when memory runs out, and the folder it is in.
 //  memstream.h a read-only C stream over bytes in memory.
 //  threads.h   one pool of worker threads for jobs of their own.
+//  startup.h   the system's side of a program's start: UTF-8 arguments and
+//              console on Windows, the wait in a console of its own.
+//  systemtext.h  the words of help texts that differ by system.
 //
 // One file per operating system behind the same headers: NAME_win.cpp is
 // built on Windows, NAME_posix.cpp everywhere else; NAME.cpp, where there is
@@ -32,6 +35,8 @@
 #include "platform/memstream.h"
 #include "platform/program.h"
 #include "platform/safefile.h"
+#include "platform/startup.h"
+#include "platform/systemtext.h"
 #include "platform/terminal.h"
 #include "platform/terminaltext.h"
 #include "platform/threads.h"

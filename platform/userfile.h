@@ -57,6 +57,31 @@ bool readUserFile(const char* path, std::string& text, std::string& reason);
 // opened (for a message about a name that is taken).
 bool userFileIsRegular(const char* path);
 
+// ---- folders a user names ----
+// Names are UTF-8 on every system; on Windows they reach the system through
+// its wide-character calls, and no name, however malformed, ends the program.
+
+// Whether `path` names a folder, or a link to one, now. False with `reason`
+// when it names nothing: the system's text ("No such file or directory",
+// "Permission denied"), or "a link to a file that does not exist".
+bool userPathIsFolder(const char* path, bool* folder, std::string& reason);
+
+// One entry of a folder. `path` is the folder's name, "/" unless it ends in
+// one already, and the entry's name; on Windows every "\\" of it becomes
+// "/", so that names read the same everywhere. `folder`: a folder or a link
+// to one; `link`: a symbolic link (on Windows, a reparse point).
+struct UserFolderEntry {
+    std::string path;
+    bool folder;
+    bool link;
+};
+
+// The entries of a folder, "." and ".." left out, in the order the system
+// gives. False with `reason` (the system's text) when the folder cannot be
+// listed; true with `reason` set when the listing broke off part way, the
+// entries read until then kept.
+bool listUserFolder(const char* path, std::vector<UserFolderEntry>& entries, std::string& reason);
+
 // ---- the text in it ----
 // Every reader of a user's text (motor files, drag tables, logs, rkt.par)
 // takes its lines by these rules, so that a file reads the same everywhere.

@@ -1,13 +1,16 @@
 // The disk as readUserFile sees it (Windows): UTF-8 names opened with the
 // wide-character call, binary; a folder is told as "Is a directory" (Windows
 // refuses to open one with "Permission denied"); a console or NUL is a
-// character device, a pipe a FIFO.
+// character device, a pipe a FIFO. Folders are listed with the same
+// wide-character calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/userfile.h"
@@ -20,6 +23,15 @@ std::wstring wide(const char* utf8) {
     if (length <= 0) return std::wstring();
     std::wstring out(static_cast<size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, out.data(), length);
+    out.resize(static_cast<size_t>(length - 1));
+    return out;
+}
+
+std::string narrow(const wchar_t* name) {
+    int length = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, out.data(), length, nullptr, nullptr);
     out.resize(static_cast<size_t>(length - 1));
     return out;
 }
@@ -81,4 +93,48 @@ bool userFileIsRegular(const char* path) {
     std::wstring name = wide(path);
     struct _stat64 info;
     return !name.empty() && _wstat64(name.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+
+bool userPathIsFolder(const char* path, bool* folder, std::string& reason) {
+    std::wstring name = wide(path);
+    struct _stat64 info;
+    if (name.empty() || _wstat64(name.c_str(), &info) != 0) {
+        int code = name.empty() ? ENOENT : errno;
+        reason = userFileIsDanglingLink(path) ? "a link to a file that does not exist" : std::strerror(code);
+        return false;
+    }
+    *folder = (info.st_mode & _S_IFMT) == _S_IFDIR;
+    return true;
+}
+
+bool listUserFolder(const char* path, std::vector<UserFolderEntry>& entries, std::string& reason) {
+    entries.clear();
+    std::wstring name = wide(path);
+    _WDIR* folder = name.empty() ? nullptr : _wopendir(name.c_str());
+    if (folder == nullptr) {
+        reason = std::strerror(name.empty() ? ENOENT : errno);
+        return false;
+    }
+    std::string prefix = path;
+    for (char& c : prefix)
+        if (c == '\\') c = '/';
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    for (;;) {
+        errno = 0;
+        const _wdirent* entry = _wreaddir(folder);
+        if (entry == nullptr) {
+            if (errno != 0) reason = std::strerror(errno);
+            break;
+        }
+        if (std::wcscmp(entry->d_name, L".") == 0 || std::wcscmp(entry->d_name, L"..") == 0) continue;
+        std::wstring full = name;
+        if (full.back() != L'/' && full.back() != L'\\') full += L'\\';
+        full += entry->d_name;
+        DWORD attributes = GetFileAttributesW(full.c_str());
+        bool known = attributes != INVALID_FILE_ATTRIBUTES;
+        entries.push_back({prefix + narrow(entry->d_name), known && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    }
+    _wclosedir(folder);
+    return true;
 }

@@ -5,16 +5,7 @@
 #include "platform/program.h"
 #include "platform/userfile.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
-
-// Paths are UTF-8, on Windows too.
-bool isFile(const std::string& path) {
-    std::error_code code;
-    return std::filesystem::is_regular_file(std::filesystem::path(std::u8string(path.begin(), path.end())), code);
-}
 
 std::string candidateLine(const Motor& motor) {
     std::string line = motor.maker + " " + motor.designation;
@@ -36,7 +27,7 @@ std::string bundledCataloguePath(std::string& looked) {
     }
     for (const char* place : {"", "/" RKT_CATALOGUE_FROM_PROGRAM}) {
         std::string path = folder + place + "/" + catalogueFileName;
-        if (isFile(path)) return path;
+        if (userFileIsRegular(path.c_str())) return path;
         looked += (looked.empty() ? "" : ", ") + path;
     }
     return "";

@@ -180,18 +180,22 @@ TEST_F(ScreenTest, ProgramShowsItsChartsInXterm) {
     child = spawn("DISPLAY=" + server.display + " /usr/bin/xterm -ti vt340 -geometry 110x40+0+0 -bg black -fg black "
                   "-e sh '" + dir + "/run.sh' > /dev/null 2>&1");
     xdotool("mousemove 300 200");
+    // Each chart's file is in place before its pause; the third waits for the
+    // apogee sweep, which a loaded machine (a sanitizer build, a fresh root)
+    // may take a minute or more to fly: the waits last while rkt runs.
     for (const char* chart : {"rkt1.gif", "rkt2.gif", "rkt3.gif"}) {
         SCOPED_TRACE(chart);
-        ASSERT_TRUE(waitFor([&] { return access((dir + "/" + chart).c_str(), F_OK) == 0; }, 60000));
+        ASSERT_TRUE(waitWhileRunning([&] { return access((dir + "/" + chart).c_str(), F_OK) == 0; }, child, 500000))
+            << "rkt ended (status " << readFile(dir + "/status") << ") or went on past 500 s without the file";
         // Black text on a black terminal: only the picture can light pixels.
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(waitWhileRunning(
             [&] {
                 Shot shot = screenshot();
                 int lit = 0;
                 for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) lit += (shot.rgb[i] | shot.rgb[i + 1] | shot.rgb[i + 2]) > 40;
                 return lit > 1000;
             },
-            20000));
+            child, 60000));
         xdotool("key Return");
     }
     EXPECT_EQ(waitExit(child, 10000), 0);

@@ -56,6 +56,22 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
+// Waits for `done` while the process `pid` (a child, not reaped here) runs,
+// at most `milliseconds`: a loaded machine gets the time it needs, and a
+// process that has ended fails the wait at once instead of after a guess.
+inline bool waitWhileRunning(const std::function<bool()>& done, pid_t pid, int milliseconds) {
+    bool ended = false;
+    waitFor(
+        [&] {
+            if (done()) return true;
+            siginfo_t info{};
+            ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+            return ended;
+        },
+        milliseconds);
+    return done();
+}
+
 // An image file as raw RGB through ImageMagick; empty on failure.
 inline std::vector<uint8_t> readRgb(const std::string& path, int& width, int& height) {
     std::string size = output("/usr/bin/identify -format '%w %h' '" + path + "' 2>/dev/null");

@@ -31,7 +31,10 @@ inline std::string makeTempFolder(const std::string& tag) {
     std::filesystem::path base = std::filesystem::temp_directory_path(code);
     for (unsigned n = 0; !code && n < 1000; ++n) {
         std::string name = tag + "-" + std::to_string(std::rand() % 1000000);
-        if (std::filesystem::create_directory(base / name, code)) return (base / name).generic_string();
+        if (std::filesystem::create_directory(base / name, code)) {
+            std::u8string made = (base / name).generic_u8string();  // UTF-8: never a throwing conversion
+            return std::string(made.begin(), made.end());
+        }
     }
     return std::string();
 #else
