@@ -70,7 +70,10 @@ std::string formatMotorList(const std::vector<const Motor*>& motors, bool csv) {
         out += "\r\n";
         const CsvDestination destination = standardOutputCsv();
         for (const auto& row : rows) {
-            for (size_t c = 0; c < listColumnCount; ++c) out += (c ? "," : "") + csvText(row[c], destination);
+            for (size_t c = 0; c < listColumnCount; ++c) {
+                if (c > 0) out += ',';
+                out += csvText(row[c], destination);
+            }
             out += "\r\n";
         }
         return out;
