@@ -169,14 +169,15 @@ SpreadFigures figuresOf(const RowSamples& samples, const FlightPlan& plan, const
     return figures;
 }
 
-// The row's verdict on the percentiles.
-Verdict judgedOnPercentiles(const GuideRow& row, const GuideSettings& settings) {
-    FlightResult judged = row.flight;
-    if (judged.apogee > 0) judged.apogee = row.spread.apogee95;
-    judged.rodSpeed = row.spread.rodSpeed5;
-    int best = nearestDelay(row.motor->delayTimes, row.idealDelay);
-    double miss = best < 0 ? noValue : row.motor->delayTimes[static_cast<size_t>(best)] - row.idealDelay;
-    return verdictFor(judged, miss, VerdictLimits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude});
+// The row's problems on the percentiles: every check of the nominal row,
+// the apogee's on its 95th percentile and the rod speed's on its 5th.
+int problemsOnPercentiles(const GuideRow& row, const GuideSettings& settings) {
+    const double apogee = row.flight.apogee > 0 ? row.spread.apogee95 : row.flight.apogee;
+    const VerdictLimits limits{settings.minRodSpeed, settings.delayTolerance, settings.maxAltitude,
+                               settings.minThrustWeight, settings.level};
+    return flightProblems(JudgedFlight{apogee, row.spread.rodSpeed5, row.thrustToWeight, row.totalImpulse,
+                                       row.launchMass, row.motor->propellantMass, row.delayError},
+                          limits);
 }
 
 std::string grouped(long long count) {
@@ -285,7 +286,10 @@ bool flySpread(const std::vector<GuideRocket>& rockets, const FlightPlan& plan, 
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].spread = figuresOf(samples[i], plan, settings);
-        if (settings.spread.judge == judgeP95) rows[i].verdict = judgedOnPercentiles(rows[i], settings);
+        if (settings.spread.judge == judgeP95) {
+            rows[i].problems = problemsOnPercentiles(rows[i], settings);
+            rows[i].verdict = worstProblem(rows[i].problems);
+        }
     }
     return true;
 }

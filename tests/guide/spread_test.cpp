@@ -235,16 +235,17 @@ TEST_F(GuideSpreadRun, TheBytesAreTheSameForOneWorkerAndForAll) {
 
 TEST_F(GuideSpreadRun, TheTableSaysHowManyFlightsAndTheVerdictMayBeJudgedOnThePercentiles) {
     // K475 flies to 3,176 m: under a 3,250 m limit nominally, over it at its 95th percentile.
+    // The problems follow the verdict judged.
     std::vector<std::string> run{"--runs", "200", "--max-altitude", "3250", "--motor", "K475", "--csv",
-                                 "--columns", "motor,apogee_m,verdict,runs,apogee_p95_m,p_over_limit_pct",
+                                 "--columns", "motor,apogee_m,verdict,problems,runs,apogee_p95_m,p_over_limit_pct",
                                  motorFixtures.string()};
     ProgramRun nominal = guide(run);
     ASSERT_EQ(nominal.status, 0) << nominal.err;
-    EXPECT_NE(nominal.out.find("K475,3176.505,ok,200,"), std::string::npos) << nominal.out;
+    EXPECT_NE(nominal.out.find("K475,3176.505,ok,,200,"), std::string::npos) << nominal.out;
     run.insert(run.begin(), {"--judge", "p95"});
     ProgramRun judged = guide(run);
     ASSERT_EQ(judged.status, 0) << judged.err;
-    EXPECT_NE(judged.out.find("K475,3176.505,over-limit,200,"), std::string::npos) << judged.out;
+    EXPECT_NE(judged.out.find("K475,3176.505,over-limit,over-limit,200,"), std::string::npos) << judged.out;
     ProgramRun table = guide({"--runs", "auto", "--motor", "K475", motorFixtures.string()});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.out.rfind("Spread: --runs auto, until the 5th and 95th percentile", 0), 0u) << table.out;
