@@ -1,30 +1,16 @@
 // The checks that stop a wrong fit: the climb's time and a plausible drag,
 // and the likely causes when they fail.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "fit/fit.h"
 
 namespace {
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    va_list arguments, again;
-    va_start(arguments, pattern);
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-    va_end(again);
-    return text;
-}
-
 // A time as the messages write it: "28.98 s", "28,980 s".
 std::string secondsText(double value) {
-    if (std::fabs(value) < 1000) return format("%.2f s", value);
-    std::string digits = format("%.0f", std::fabs(value)), out;
+    if (std::fabs(value) < 1000) return formatText("%.2f s", value);
+    std::string digits = formatText("%.0f", std::fabs(value)), out;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
         out += digits[i];
@@ -70,7 +56,7 @@ void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check) {
         check.modelAscent = fit.model.t - (report.marks.liftoffTime + report.clockShift);
         if (!timesAgree(check.modelAscent, check.logAscent, settings.timeTolerance)) {
             check.problems.push_back(
-                format("the model's apogee comes %s after lift-off, the log's %s (%.0f %% apart, more than the "
+                formatText("the model's apogee comes %s after lift-off, the log's %s (%.0f %% apart, more than the "
                        "--time-tolerance of %g %%)",
                        secondsText(check.modelAscent).c_str(), secondsText(check.logAscent).c_str(),
                        std::fabs(check.modelAscent - check.logAscent) / check.logAscent * 100,
@@ -78,7 +64,7 @@ void checkFit(const FitReport& report, const DayAir* dayAir, FitCheck& check) {
         }
     }
     if (!plausible(table, fit.value)) {
-        check.problems.push_back(format("the %s %s is outside %g to %g", quantity, gridText(fit.value).c_str(),
+        check.problems.push_back(formatText("the %s %s is outside %g to %g", quantity, gridText(fit.value).c_str(),
                                         table ? lowestPlausibleFactor : lowestPlausibleCd,
                                         table ? highestPlausibleFactor : highestPlausibleCd));
     }
@@ -114,12 +100,12 @@ void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check
                                                     unitSymbol(unit) + " (the unit from " +
                                                     terminalText(log->unitReason) + ")"
                                               : std::string("the apogee is given in m");
-            std::string times = log != nullptr ? format(" and the model's apogee %s after lift-off",
+            std::string times = log != nullptr ? formatText(" and the model's apogee %s after lift-off",
                                                         secondsText(ascent).c_str())
                                                : std::string();
             std::string hint = log != nullptr ? (other == unitFeet || other == unitKilofeet ? "--feet" : "--metres")
                                               : "--apogee in m";
-            check.causes.push_back(format("the altitude unit: %s; in %s the apogee would be %.1f m, the %s %s%s "
+            check.causes.push_back(formatText("the altitude unit: %s; in %s the apogee would be %.1f m, the %s %s%s "
                                           "(give %s)",
                                           read.c_str(), unitSymbol(other), target, quantity,
                                           gridText(otherFit.value).c_str(), times.c_str(), hint.c_str()));
@@ -140,7 +126,7 @@ void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check
             // Within a factor of 2: a log on the wrong clock also finds its pad and lift-off wrong.
             double factor = reading.factor / now;
             if (!(ratio > factor / 2 && ratio < factor * 2)) continue;
-            check.causes.push_back(format("the time unit: the log's %s is read in %s (%s); its climb takes %s, "
+            check.causes.push_back(formatText("the time unit: the log's %s is read in %s (%s); its climb takes %s, "
                                           "the model's %s: in %s it would take %s (give --time-unit %s)",
                                           quotedLogText(log->timeName).c_str(), timeUnitSymbol(log->timeUnit),
                                           terminalText(log->timeReason).c_str(),
@@ -157,7 +143,7 @@ void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check
         while (k + 1 < log->t.size() && log->t[k] < log->t[0] + padMargin) ++k;
         double rate = log->t[k] > log->t[0] ? (log->h[k] - log->h[0]) / (log->t[k] - log->t[0]) : 0;
         if (rate > 30) {
-            check.causes.push_back(format("a log that does not start on the ground: it has no pad samples and climbs "
+            check.causes.push_back(formatText("a log that does not start on the ground: it has no pad samples and climbs "
                                           "at %.0f m/s from its first one, so it may have been cut or started late "
                                           "and its apogee measured from the wrong level",
                                           rate));
@@ -165,7 +151,7 @@ void likelyCauses(const FitReport& report, const DayAir* dayAir, FitCheck& check
     }
 
     // 4. The motor and the masses.
-    check.causes.push_back(format("the motor or the masses: %s and a dry mass of %g kg; a motor that is not the one "
+    check.causes.push_back(formatText("the motor or the masses: %s and a dry mass of %g kg; a motor that is not the one "
                                   "flown, or a wrong mass, leaves no drag with which the flight agrees",
                                   terminalText(report.motor->designation).c_str(), settings.figures.dryMass));
 }

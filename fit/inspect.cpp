@@ -2,25 +2,11 @@
 // units, its rate, the pad, the site, the marks and the way down.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "fit/fit.h"
 
 namespace {
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    va_list arguments, again;
-    va_start(arguments, pattern);
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-    va_end(again);
-    return text;
-}
 
 // Samples a second by the median step of [from, to); NaN for fewer than 2.
 double rateOf(const std::vector<double>& t, size_t from, size_t to) {
@@ -42,7 +28,7 @@ const char* separatorName(char separator) {
 }
 
 std::string csvFigure(double value, const char* pattern) {
-    return std::isfinite(value) ? format(pattern, value) : std::string();
+    return std::isfinite(value) ? formatText(pattern, value) : std::string();
 }
 
 }  // namespace
@@ -74,7 +60,7 @@ std::string formatInspection(const LogInspection& inspection, const std::string&
     const FlightMarks& marks = inspection.marks;
     const double perUnit = metresPer(log.unit);
     std::string out = "Log          " + terminalText(fileName) + "\n";
-    out += format("             %s samples in columns separated by %s%s%s%s\n", std::to_string(log.t.size()).c_str(),
+    out += formatText("             %s samples in columns separated by %s%s%s%s\n", std::to_string(log.t.size()).c_str(),
                   separatorName(log.separator), log.decimalComma ? ", decimal commas" : "",
                   log.headerless ? ", no header row" : "", log.unitsRow ? ", a row of units" : "");
     if (!log.format.empty()) out += "Format       " + log.format + ", told by its header\n";
@@ -88,52 +74,52 @@ std::string formatInspection(const LogInspection& inspection, const std::string&
                                                          (inspection.airRead ? std::string("no unit found")
                                                                              : inspection.airProblem) +
                                                          ")\n"
-                                                   : format(": %.1f hPa at the pad\n", inspection.air.pressure);
+                                                   : formatText(": %.1f hPa at the pad\n", inspection.air.pressure);
     }
     if (!log.temperatureName.empty()) {
         out += "Temperature  " + quotedLogText(log.temperatureName);
         out += std::isnan(inspection.air.temperature) ? std::string(" (not used)\n")
-                                                      : format(": %.1f C at the pad\n", inspection.air.temperature);
+                                                      : formatText(": %.1f C at the pad\n", inspection.air.temperature);
     }
-    out += format("Rate         %.0f samples/s on the way up, %.0f after the apogee\n", inspection.ascentRate,
+    out += formatText("Rate         %.0f samples/s on the way up, %.0f after the apogee\n", inspection.ascentRate,
                   inspection.descentRate);
     for (const std::string& note : log.notes) out += "Note         " + terminalText(note) + "\n";
     std::string pad = log.unit == unitMetres
-                          ? format("%.2f m", marks.padLevel)
-                          : format("%.2f %s (%.2f m)", marks.padLevel / perUnit, unitSymbol(log.unit), marks.padLevel);
+                          ? formatText("%.2f m", marks.padLevel)
+                          : formatText("%.2f %s (%.2f m)", marks.padLevel / perUnit, unitSymbol(log.unit), marks.padLevel);
     if (marks.startsInAir)
-        out += format("Pad          0 m, the column's zero: the log starts in the air, %.1f m above the pad\n",
+        out += formatText("Pad          0 m, the column's zero: the log starts in the air, %.1f m above the pad\n",
                       log.h[0]);
     else if (marks.padSamples > 0)
-        out += "Pad          " + pad + format(" on the log's scale, the median of %s samples\n", std::to_string(marks.padSamples).c_str());
+        out += "Pad          " + pad + formatText(" on the log's scale, the median of %s samples\n", std::to_string(marks.padSamples).c_str());
     else
         out += "Pad          " + pad + " on the log's scale, its first sample (it starts at lift-off)\n";
     if (std::isnan(inspection.siteAltitude))
         out += "Site         not known: no --site-altitude, no pad pressure\n";
     else
         out += "Site         " + groupedMetres(inspection.siteAltitude) + " (" + inspection.siteFrom + ")\n";
-    out += format("Lift-off     %.3f s on the log's clock, %.1f m above the pad\n", marks.liftoffTime,
+    out += formatText("Lift-off     %.3f s on the log's clock, %.1f m above the pad\n", marks.liftoffTime,
                   marks.liftoffAltitude);
-    out += format("Apogee       %.1f m above the pad at %.2f s, %.2f s after lift-off\n", marks.apogee,
+    out += formatText("Apogee       %.1f m above the pad at %.2f s, %.2f s after lift-off\n", marks.apogee,
                   marks.apogeeTime, marks.apogeeTime - marks.liftoffTime);
     if (marks.kicks > 0)
-        out += format("             an ejection kick of %.1f m at %.2f s left out\n", marks.kickRise, marks.kickTime);
+        out += formatText("             an ejection kick of %.1f m at %.2f s left out\n", marks.kickRise, marks.kickTime);
     if (!inspection.descentRead) {
         out += "Descent      " + terminalText(inspection.descentProblem) + "\n";
         return out;
     }
     const LogDescent& d = inspection.descent;
     if (d.devices == 2) {
-        out += format("Descent      %.1f m/s from %.0f to %.0f m, then from %.1f s (%.0f m above the pad)\n"
+        out += formatText("Descent      %.1f m/s from %.0f to %.0f m, then from %.1f s (%.0f m above the pad)\n"
                       "             %.1f m/s from %.0f to %.0f m: a drogue, then the main\n",
                       d.firstRate, d.firstTop, d.firstBottom, d.changeTime, d.changeAltitude, d.secondRate,
                       d.secondTop, d.secondBottom);
     } else {
-        out += format("Descent      %.1f m/s from %.0f to %.0f m%s\n", d.firstRate, d.firstTop, d.firstBottom,
+        out += formatText("Descent      %.1f m/s from %.0f to %.0f m%s\n", d.firstRate, d.firstTop, d.firstBottom,
                       d.devices == 0 ? ", faster than any recovery device" : ", one device");
     }
-    out += d.landed ? format("Landing      %.1f s on the log's clock\n", d.landingTime)
-                    : format("Landing      not in the log: it ends at %.1f s, still falling\n", d.landingTime);
+    out += d.landed ? formatText("Landing      %.1f s on the log's clock\n", d.landingTime)
+                    : formatText("Landing      not in the log: it ends at %.1f s, still falling\n", d.landingTime);
     return out;
 }
 

@@ -1,7 +1,6 @@
 // The report of a fit, as text for a person and as CSV.
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "fit/fit.h"
@@ -15,21 +14,6 @@ const char* const fitCsvHeader =
     "apogee_change_10pct,ascent_rms_m,ascent_samples,flights,checks";
 
 namespace {
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-// The whole text however long the names in it: a cut could end a line early
-// or split a UTF-8 character.
-std::string format(const char* pattern, ...) {
-    va_list arguments, again;
-    va_start(arguments, pattern);
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, pattern, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-    va_end(again);
-    return text;
-}
 
 std::string optionWords(const char* name, const std::string& value) {
     return std::string("--") + name + " " + shellWord(value);
@@ -49,7 +33,7 @@ std::vector<std::string> airframeWords(const FitReport& report, const std::strin
     if (given.given[slot(optionSiteAltitude)])
         words.push_back(optionWords("site-altitude", given.values[slot(optionSiteAltitude)]));
     else if (report.siteFromPressure)
-        words.push_back(optionWords("site-altitude", format("%.0f", settings.figures.siteAltitude)));
+        words.push_back(optionWords("site-altitude", formatText("%.0f", settings.figures.siteAltitude)));
     return words;
 }
 
@@ -73,7 +57,7 @@ std::string commandLine(const std::string& program, const std::vector<std::strin
 bool tableFit(const FitReport& report) { return !report.settings->figures.dragSource.empty(); }
 
 std::string csvNumber(double value, const char* pattern) {
-    return std::isfinite(value) ? format(pattern, value) : std::string();
+    return std::isfinite(value) ? formatText(pattern, value) : std::string();
 }
 
 }  // namespace
@@ -84,30 +68,30 @@ namespace {
 std::string descentLines(const DescentFit& fit) {
     const LogDescent& log = fit.log;
     std::string out;
-    const std::string landing = log.landed ? format("lands at %.1f s on the log's clock", log.landingTime)
-                                           : format("the log ends at %.1f s, still falling", log.landingTime);
+    const std::string landing = log.landed ? formatText("lands at %.1f s on the log's clock", log.landingTime)
+                                           : formatText("the log ends at %.1f s, still falling", log.landingTime);
     if (log.devices == 0) {
-        out += format("Descent      %.1f m/s from %.0f to %.0f m, faster than %.0f m/s: a fall without a\n"
+        out += formatText("Descent      %.1f m/s from %.0f to %.0f m, faster than %.0f m/s: a fall without a\n"
                       "             recovery device (none is fitted); %s;\n"
                       "             the model falls there at %.1f m/s with its own drag alone\n",
                       log.firstRate, log.firstTop, log.firstBottom, ballisticRate, landing.c_str(),
                       fit.modelFirstRate);
         return out;
     }
-    auto cd = [](double value) { return std::isnan(value) ? std::string() : format(" (Cd %.2f)", value); };
+    auto cd = [](double value) { return std::isnan(value) ? std::string() : formatText(" (Cd %.2f)", value); };
     if (log.devices == 1) {
-        out += format("Descent      one device: %.1f m/s from %.0f to %.0f m; %s\n", log.firstRate, log.firstTop,
+        out += formatText("Descent      one device: %.1f m/s from %.0f to %.0f m; %s\n", log.firstRate, log.firstTop,
                       log.firstBottom, landing.c_str());
-        out += format("Recovery     Cd*S %.4f m^2%s opened at apogee: the model falls at %.1f m/s\n",
+        out += formatText("Recovery     Cd*S %.4f m^2%s opened at apogee: the model falls at %.1f m/s\n",
                       fit.firstArea, cd(fit.firstCd).c_str(), fit.modelFirstRate);
         return out;
     }
-    out += format("Descent      drogue %.1f m/s from %.0f to %.0f m; the change at %.1f s on the log's\n"
+    out += formatText("Descent      drogue %.1f m/s from %.0f to %.0f m; the change at %.1f s on the log's\n"
                   "             clock, %.0f m above the pad; main %.1f m/s from %.0f to %.0f m;\n"
                   "             %s\n",
                   log.firstRate, log.firstTop, log.firstBottom, log.changeTime, log.changeAltitude, log.secondRate,
                   log.secondTop, log.secondBottom, landing.c_str());
-    out += format("Recovery     drogue Cd*S %.4f m^2%s at apogee, main Cd*S %.4f m^2%s\n"
+    out += formatText("Recovery     drogue Cd*S %.4f m^2%s at apogee, main Cd*S %.4f m^2%s\n"
                   "             at %.0f m (the drogue stays on): the model falls at %.1f and %.1f m/s\n",
                   fit.firstArea, cd(fit.firstCd).c_str(), fit.secondArea, cd(fit.secondCd).c_str(), log.changeAltitude,
                   fit.modelFirstRate, fit.modelSecondRate);
@@ -125,41 +109,41 @@ std::string formatReport(const FitReport& report) {
     if (report.log != nullptr) {
         const FlightLog& log = *report.log;
         const FlightMarks& marks = report.marks;
-        out += format("Log          %s\n"
+        out += formatText("Log          %s\n"
                       "             %s samples; time '%s', altitude '%s' in %s (the unit from %s)\n",
                       terminalText(settings.logFile).c_str(), std::to_string(log.t.size()).c_str(), terminalText(log.timeName).c_str(),
                       terminalText(log.altitudeName).c_str(), unitSymbol(log.unit),
                       terminalText(log.unitReason).c_str());
         if (log.timeReason != "no unit given: seconds")
-            out += format("             time in %s (the unit from %s)\n", timeUnitSymbol(log.timeUnit),
+            out += formatText("             time in %s (the unit from %s)\n", timeUnitSymbol(log.timeUnit),
                           terminalText(log.timeReason).c_str());
         for (const std::string& note : log.notes) out += "Note         " + terminalText(note) + "\n";
-        std::string pad = log.unit == unitMetres ? format("%.2f m", marks.padLevel)
-                                                 : format("%.2f %s (%.2f m)", marks.padLevel / metresPer(log.unit),
+        std::string pad = log.unit == unitMetres ? formatText("%.2f m", marks.padLevel)
+                                                 : formatText("%.2f %s (%.2f m)", marks.padLevel / metresPer(log.unit),
                                                           unitSymbol(log.unit), marks.padLevel);
         if (marks.startsInAir) {
-            out += format("Pad          0 m, the column's zero: the log starts in the air, %.1f m above the\n"
+            out += formatText("Pad          0 m, the column's zero: the log starts in the air, %.1f m above the\n"
                           "             pad at its first sample (cut, or the altimeter started late)\n",
                           log.h[0]);
         } else if (marks.padSamples > 0) {
-            out += format("Pad          %s on the log's scale, the median of %s samples before lift-off\n",
+            out += formatText("Pad          %s on the log's scale, the median of %s samples before lift-off\n",
                           pad.c_str(), std::to_string(marks.padSamples).c_str());
         } else {
-            out += format("Pad          %s on the log's scale, its first sample (it starts at lift-off)\n",
+            out += formatText("Pad          %s on the log's scale, its first sample (it starts at lift-off)\n",
                           pad.c_str());
         }
-        out += format("Lift-off     %.3f s on the log's clock: the first sample to stay %.0f m above the\n"
+        out += formatText("Lift-off     %.3f s on the log's clock: the first sample to stay %.0f m above the\n"
                       "             pad (%.1f m); the model passes %.1f m at %.3f s after ignition\n",
                       marks.liftoffTime, liftoffHeight, marks.liftoffAltitude, marks.liftoffAltitude,
                       marks.liftoffTime + report.clockShift);
-        out += format("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the\n"
+        out += formatText("Apogee       %.1f m above the pad at %.2f s after ignition (%.2f s on the\n"
                       "             log's clock), the top of a running median over %.1f s\n",
                       report.measuredApogee, report.measuredApogeeTime, marks.apogeeTime, 2 * medianHalfWidth);
         if (marks.kicks > 0)
-            out += format("             (an ejection kick of %.1f m at %.2f s on the log's clock left out)\n",
+            out += formatText("             (an ejection kick of %.1f m at %.2f s on the log's clock left out)\n",
                           marks.kickRise, marks.kickTime);
     } else {
-        out += format("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
+        out += formatText("Apogee       %.1f m above the pad, as given (--apogee)\n", report.measuredApogee);
     }
     if (report.air.given || settings.standardAir) {
         out += "Air          " + airText(report.air, settings.figures.siteAltitude) +
@@ -171,7 +155,7 @@ std::string formatReport(const FitReport& report) {
         out += "\n";
         if (report.siteFromPressure)
             out += "             site " + groupedMetres(settings.figures.siteAltitude) +
-                   format(" from the pad pressure %.1f hPa (the standard atmosphere)\n", report.air.air.pressure);
+                   formatText(" from the pad pressure %.1f hPa (the standard atmosphere)\n", report.air.air.pressure);
         if (!report.temperatureFrom.empty()) out += "             temperature: " + report.temperatureFrom + "\n";
         if (!report.pressureFrom.empty()) out += "             pressure: " + report.pressureFrom + "\n";
     }
@@ -179,34 +163,34 @@ std::string formatReport(const FitReport& report) {
         out += "Site         0 m assumed: no --site-altitude and no pad pressure; each 100 m the\n"
                "             site lies higher makes the " + std::string(table ? "factor" : "Cd") +
                " about 1 % lower than it should be\n";
-    std::string band = format("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
+    std::string band = formatText("%s%s to %s%s", gridText(fit.bandLow).c_str(), fit.bandLowOpen ? " or less" : "",
                               gridText(fit.bandHigh).c_str(), fit.bandHighOpen ? " or more" : "");
     const std::string tenPercent = table ? "a 10 % larger factor" : "10 % more Cd";
     if (table) {
-        out += format("Drag factor  %s; %s for an apogee %g %% higher or lower\n"
+        out += formatText("Drag factor  %s; %s for an apogee %g %% higher or lower\n"
                       "             (one factor on every Cd of %s)\n",
                       gridText(fit.value).c_str(), band.c_str(), settings.altimeterError,
                       terminalText(settings.figures.dragSource).c_str());
     } else {
-        out += format("Fitted Cd    %s; %s for an apogee %g %% higher or lower\n", gridText(fit.value).c_str(),
+        out += formatText("Fitted Cd    %s; %s for an apogee %g %% higher or lower\n", gridText(fit.value).c_str(),
                       band.c_str(), settings.altimeterError);
     }
     if (table) {
         const Airframe scaled = figuresWithDrag(settings.figures, true, fit.value);
         std::string rows;
         for (size_t i = 0; i < scaled.drag.machValues.size(); ++i)
-            rows += format("%s%g %.4g", i == 0 ? "" : (i % 4 == 0 ? ",\n             " : ", "),
+            rows += formatText("%s%g %.4g", i == 0 ? "" : (i % 4 == 0 ? ",\n             " : ", "),
                            scaled.drag.machValues[i], scaled.drag.cdValues[i]);
         out += "Drag table   (Mach Cd) " + rows + "\n";
     }
-    out += format("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,
+    out += formatText("Model        apogee %.1f m at %.2f s; %s moves it by %+.1f %%\n", fit.model.h,
                   fit.model.t, tenPercent.c_str(), fit.tenPercentChange);
     if (report.log != nullptr) {
-        out += format("Ascent RMS   %.1f m, log minus model over the %s samples from lift-off to apogee\n",
+        out += formatText("Ascent RMS   %.1f m, log minus model over the %s samples from lift-off to apogee\n",
                       report.rms, std::to_string(report.ascentSamples).c_str());
     }
     if (report.descent != nullptr) out += descentLines(*report.descent);
-    out += format("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
+    out += formatText("Flights      %d of rkt's own flight (1 ms step)\n", fit.flights);
 
     out += "\nThe model flies straight up. A flight off a tilted rail, or one that turns\n"
            "into the wind, climbs less than a vertical one, so this is an effective " +
@@ -216,24 +200,24 @@ std::string formatReport(const FitReport& report) {
         for (const std::string& problem : report.check->problems) out += "  - " + problem + "\n";
         out += "The likely causes, the likeliest first:\n";
         for (size_t i = 0; i < report.check->causes.size(); ++i)
-            out += format("  %s. %s\n", std::to_string(i + 1).c_str(), report.check->causes[i].c_str());
+            out += formatText("  %s. %s\n", std::to_string(i + 1).c_str(), report.check->causes[i].c_str());
     }
     if (report.log != nullptr && report.rms > roughAscent * report.measuredApogee) {
-        out += format("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
+        out += formatText("\nThe climbs differ by %.1f m RMS (%.1f %% of the apogee): the model's ascent has\n"
                       "another shape than the flight's (a tilted or turning flight, a motor that\n"
                       "burnt otherwise than its file, the barometer's dip near Mach 1), so the %s\n"
                       "matches the apogee, not the whole climb.\n",
                       report.rms, report.rms / report.measuredApogee * 100, quantity.c_str());
     }
     if (fit.bandLowOpen || fit.bandHighOpen) {
-        out += format("\nThe band runs past the values tried (%g to %g), so it is wider than it\n"
+        out += formatText("\nThe band runs past the values tried (%g to %g), so it is wider than it\n"
                       "shows; a %s this near the end is worth a second look at the motor and\n"
                       "the masses.\n",
                       lowestDrag, highestDrag, quantity.c_str());
     }
     double halfWidth = (fit.bandHigh - fit.bandLow) / 2 / fit.value;
     if (halfWidth > wideBand) {
-        out += format("\nThe band is wide: %s moves this rocket's apogee by only %.1f %%,\n"
+        out += formatText("\nThe band is wide: %s moves this rocket's apogee by only %.1f %%,\n"
                       "so an apogee off by %g %% leaves the %s anywhere from %s.\n"
                       "Take %s as a rough figure, not a measurement.\n",
                       tenPercent.c_str(), std::fabs(fit.tenPercentChange), settings.altimeterError, quantity.c_str(),
@@ -246,12 +230,12 @@ std::string formatReport(const FitReport& report) {
     if (!settings.motorName.empty()) motor.push_back(optionWords("motor", settings.motorName));
     if (table) {
         if (settings.dragOutputFile.empty())
-            out += format("\nTo use it: give the table above (the Cd column of %s times %s)\n"
+            out += formatText("\nTo use it: give the table above (the Cd column of %s times %s)\n"
                           "to rkt-par and rkt-guide with --drag%s; --drag-output FILE writes it.\n",
                           terminalText(settings.figures.dragSource).c_str(), gridText(fit.value).c_str(),
                           settings.outputFile.empty() ? "" : " (the rkt.par written holds it)");
         else
-            out += format("\nTo use it: give %s, written with the table above, to rkt-par and\n"
+            out += formatText("\nTo use it: give %s, written with the table above, to rkt-par and\n"
                           "rkt-guide with --drag%s.\n",
                           terminalText(settings.dragOutputFile).c_str(),
                           settings.outputFile.empty() ? "" : " (the rkt.par written holds it)");
@@ -263,11 +247,11 @@ std::string formatReport(const FitReport& report) {
         const DescentFit* descent = report.descent;
         if (descent != nullptr && descent->log.devices > 0) {
             if (descent->log.devices == 2) {
-                airframe.push_back(optionWords("drogue-area", format("%.4g", descent->firstArea)));
-                airframe.push_back(optionWords("main-area", format("%.4g", descent->secondArea)));
-                airframe.push_back(optionWords("main-altitude", format("%.0f", descent->log.changeAltitude)));
+                airframe.push_back(optionWords("drogue-area", formatText("%.4g", descent->firstArea)));
+                airframe.push_back(optionWords("main-area", formatText("%.4g", descent->secondArea)));
+                airframe.push_back(optionWords("main-altitude", formatText("%.0f", descent->log.changeAltitude)));
             } else {
-                airframe.push_back(optionWords("main-area", format("%.4g", descent->firstArea)));
+                airframe.push_back(optionWords("main-area", formatText("%.4g", descent->firstArea)));
             }
             airframe.push_back(optionWords("deploy", "apogee"));
         }

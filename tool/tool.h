@@ -57,6 +57,10 @@ int usageError(const std::string& message);
 // The version of the build ("1.0.0"), "unknown" when the build gave none.
 const char* toolVersion();
 
+// printf into a string of its whole length, however long the names in it (a
+// cut could end a line early or split a UTF-8 character).
+std::string formatText(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
 // Writes `text` to standard output and flushes it; false when any of it
 // could not be written (errno tells why).
 bool writeStandardOutput(const std::string& text);
