@@ -12,6 +12,16 @@
 
 namespace {
 
+// A designation that a name can find: a letter or digit in it (beyond
+// ASCII, any character counts as one).
+bool namesSomething(const std::string& designation) {
+    for (char c : designation) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0x80) return true;
+    }
+    return false;
+}
+
 // The JSON keys that are read.
 enum Field {
     fieldNone,
@@ -224,7 +234,7 @@ struct CatalogueReader {
         else if (!entry.hasTotal && entry.problem.empty()) omission = omittedNoTotalMass;
         else if (!entry.hasPropellant && entry.problem.empty()) omission = omittedNoPropellantMass;
         else if (!entry.problem.empty()) reason = entry.problem;
-        else if (motor.designation.empty()) reason = "no designation";
+        else if (!namesSomething(motor.designation)) reason = "no designation (no letter or digit)";
         else if (!(motor.diameter > 0) || !(motor.length > 0)) reason = "no diameter or length";
         else if (!(motor.propellantMass < motor.totalMass)) reason = "the propellant mass is not below the total mass";
         else {

@@ -100,6 +100,7 @@ TEST(Catalogue, EntriesThatCannotFlyAreLeftOutWithTheirReason) {
         {"\"samples\": [[0, \"5\"]]", omittedImpossible, "not a pair of numbers"},
         {"\"samples\": {\"t\": 0}", omittedImpossible, "'samples' is not an array"},
         {"\"designation\": \"\"", omittedImpossible, "no designation"},
+        {"\"designation\": \"?-?\"", omittedImpossible, "no designation (no letter or digit)"},
     };
     for (const auto& c : cases) {
         // The override comes after the entry's own fields, so it wins.
