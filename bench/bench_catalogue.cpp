@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/airframe.h"
 #include "guide/guide.h"
 #include "sim/sim.h"
 #include "tool/tool.h"
@@ -24,15 +25,6 @@
 namespace {
 
 const std::string cataloguePath = std::string(RKT_SOURCE_DIR) + "/catalogue/thrustcurve-db.json";
-
-Airframe airframe() {
-    Airframe figures{};
-    figures.referenceArea = areaFromDiameter(56);
-    figures.dryMass = 1.2;
-    figures.drag.machValues = {0};
-    figures.drag.cdValues = {0.5};
-    return figures;
-}
 
 const std::vector<GuideRocket>& productionRockets() {
     static std::vector<GuideRocket> rockets;
@@ -43,7 +35,7 @@ const std::vector<GuideRocket>& productionRockets() {
         std::string error;
         if (!readCatalogueFile(cataloguePath, catalogue, error)) return rockets;
         for (const Motor& motor : catalogue.motors)
-            if (!motor.outOfProduction) rockets.push_back(guideRocket(motor, airframe()));
+            if (!motor.outOfProduction) rockets.push_back(guideRocket(motor, readmeAirframe()));
     }
     return rockets;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/airframe.h"
 #include "bench/floor.h"
 #include "bench/motor_folder.h"
 #include "guide/guide.h"
@@ -31,21 +32,12 @@
 
 namespace {
 
-Airframe airframe() {
-    Airframe figures{};
-    figures.referenceArea = areaFromDiameter(56);
-    figures.dryMass = 1.2;
-    figures.drag.machValues = {0};
-    figures.drag.cdValues = {0.5};
-    return figures;
-}
-
 std::vector<GuideRocket> rocketsOf(const std::vector<std::string>& paths) {
     MotorSources sources;
     std::string error;
     std::vector<GuideRocket> rockets;
     if (!readMotorSources(paths, sources, error)) return rockets;
-    for (const Motor& motor : sources.motors) rockets.push_back(guideRocket(motor, airframe()));
+    for (const Motor& motor : sources.motors) rockets.push_back(guideRocket(motor, readmeAirframe()));
     return rockets;
 }
 

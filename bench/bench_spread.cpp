@@ -17,20 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/airframe.h"
 #include "bench/floor.h"
 #include "guide/guide.h"
 #include "platform/threads.h"
 
 namespace {
-
-Airframe readmeAirframe() {
-    Airframe figures{};
-    figures.referenceArea = areaFromDiameter(56);
-    figures.dryMass = 1.2;
-    figures.drag.machValues = {0};
-    figures.drag.cdValues = {0.5};
-    return figures;
-}
 
 const std::vector<Motor>& sharedMotors() {
     static std::vector<Motor> motors;
