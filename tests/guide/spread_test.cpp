@@ -32,7 +32,7 @@ const std::vector<Motor>& fixtureMotors() {
     return motors;
 }
 
-const Motor& fixtureMotor(const std::string& designation) {
+const Motor& fixtureMotor(const char* designation) {
     for (const Motor& motor : fixtureMotors())
         if (motor.designation == designation) return motor;
     ADD_FAILURE() << designation;
